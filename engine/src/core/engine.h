@@ -1,0 +1,86 @@
+// Engine lifecycle: the host's three entry points and the start-up and
+// shutdown order of the managers.
+//
+// Start-up (Engine_Initialize): console, every manager's command and variable
+// registration in a fixed order, the banner, SDL's timer, the random seed, the
+// script manager, input and key bindings, the "Slot Callbacks" collector.
+// The graphics-side managers are started by the host once it has a window.
+// Shutdown: Engine_BeginShutdown, the host stops its managers, then
+// Engine_Shutdown frees the core managers and releases every manager
+// singleton, newest first.
+//
+// Subsystems above the core plug their registration, start and shutdown
+// functions into the fixed slots below, so the order never changes as
+// subsystems arrive.
+#pragma once
+
+#include "core/singleton.h"
+
+// Registration order of Engine RegisterCommands; the engine's own variables follow.
+enum EEngineRegistration {
+    ENGINE_REGISTER_REGISTRY,
+    ENGINE_REGISTER_CONSOLE,
+    ENGINE_REGISTER_SCRIPTS,
+    ENGINE_REGISTER_KEYBINDINGS,
+    ENGINE_REGISTER_MODELS,
+    ENGINE_REGISTER_PROGRAMS,
+    ENGINE_REGISTER_BUFFERS,
+    ENGINE_REGISTER_SOUND,
+    ENGINE_REGISTER_SANDBOX,
+    ENGINE_REGISTER_STATEMANAGER,
+    ENGINE_REGISTER_RENDERER,
+    ENGINE_NUM_REGISTRATIONS
+};
+
+// Managers the engine itself starts after the registrations, in this order.
+enum EEngineStart {
+    ENGINE_START_SCRIPTS,
+    ENGINE_START_INPUT,
+    ENGINE_START_KEYBINDINGS,
+    ENGINE_NUM_STARTS
+};
+
+typedef void (*EngineFunction)();
+
+// Plugs a manager's registration into its slot (null empties it).
+void Engine_SetRegistration(EEngineRegistration slot, EngineFunction function);
+// Plugs a manager's start-up into its slot.
+void Engine_SetStart(EEngineStart slot, EngineFunction function);
+// The script manager's shutdown, run first by Engine_Shutdown.
+void Engine_SetScriptShutdown(EngineFunction function);
+
+void Engine_Initialize();
+void Engine_BeginShutdown();
+void Engine_Shutdown();
+
+// Console control events (interrupt, terminate, hang-up): the signal handler
+// only sets a flag; the main thread calls this to hand "quit" to the registry.
+// Returns true when an event had arrived.
+bool Engine_PollControlEvents();
+
+// The engine's console variables.
+struct EngineVariables {
+    int gamma = 0;                       // r_gamma, 0..100
+    unsigned char draw2d = 1;            // r_draw2d
+    unsigned char drawParticleBoxes = 0; // r_drawParticleBoxes
+    unsigned char drawUI = 1;            // r_drawUI
+    int mouseSensitivity = 1;            // g_mouseSensitivity, 1..20
+};
+
+class CEngine : public CSingleton<CEngine> {
+public:
+    void Initialize();
+    void Shutdown();
+    void RegisterCommands();
+    bool IsStarted() const { return m_started; }
+    EngineVariables& Variables() { return m_variables; }
+
+private:
+    bool m_started = false;
+    EngineVariables m_variables;
+};
+
+inline CEngine& Engine()
+{
+    return CEngine::GetInstance();
+}

@@ -1,0 +1,21 @@
+// Services of the operating system that the engine needs, behind one small
+// interface: the executable's own folder, the process control events and the
+// high-resolution counter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Folder of the running executable, without a trailing "/" (from /proc/self/exe).
+std::string Platform_GetExecutableDir();
+// The data folder beside the executable: its folder plus "/data".
+std::string Platform_GetDataDir();
+
+// Installs handlers for interrupt, terminate and hang-up that only set a flag.
+void Platform_InstallControlHandler();
+// Returns whether a control event arrived since the last call, and clears it.
+bool Platform_TakeControlEvent();
+
+// Monotonic high-resolution counter and its frequency (ticks per second).
+uint64_t Platform_GetCounter();
+uint64_t Platform_GetCounterFrequency();
