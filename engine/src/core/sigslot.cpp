@@ -4,8 +4,10 @@ namespace {
 
 std::vector<CSlot*>& DeferredSlots()
 {
-    static std::vector<CSlot*> s_deferred;
-    return s_deferred;
+    // Never destroyed: slots waiting here stay reachable until a collection,
+    // even when the process ends without one.
+    static std::vector<CSlot*>* s_deferred = new std::vector<CSlot*>;
+    return *s_deferred;
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "texture/image.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/assert.h"
+
+void Image::Create(int w, int h, unsigned bpp)
+{
+    ASSERT(bpp % 8 == 0);
+    Clear();
+    if (w <= 0 || h <= 0)
+        return;
+    width = w;
+    height = h;
+    bitsPerPixel = bpp;
+    data.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * (bpp / 8), 0);
+}
+
+void Image::Clear()
+{
+    std::vector<uint8_t>().swap(data);
+    width = height = 0;
+    bitsPerPixel = 0;
+}
+
+bool Image::Load(const char* path)
+{
+    Clear();
+    size_t length = path ? std::strlen(path) : 0;
+    if (length < 3)
+        return false;
+    char ext[4];
+    for (int i = 0; i < 3; ++i)
+        ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[length - 3 + i])));
+    ext[3] = '\0';
+    if (std::strcmp(ext, "tga") == 0)
+        return LoadTGA(path);
+    if (std::strcmp(ext, "png") == 0)
+        return LoadPNG(path);
+    if (std::strcmp(ext, "jpg") == 0)
+        return LoadJPG(path);
+    return false;
+}
+
+void Image::MakeDefaultPattern()
+{
+    Create(64, 64, 24);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = GetPixel(x, y);
+            bool blue = (y >= 32 && x < 32) || (y < 32 && x >= 32);
+            p[0] = p[1] = 0;
+            p[2] = blue ? 128 : 0;
+        }
+    }
+}
+
+bool Image::ToRGB(std::vector<uint8_t>& rgb) const
+{
+    const unsigned bpp = GetBytesPerPixel();
+    if (bpp != 1 && bpp != 3 && bpp != 4)
+        return false;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    rgb.resize(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = data.data() + i * bpp;
+        uint8_t* q = rgb.data() + i * 3;
+        if (bpp == 1) {
+            q[0] = q[1] = q[2] = p[0];
+        } else {
+            q[0] = p[0];
+            q[1] = p[1];
+            q[2] = p[2];
+        }
+    }
+    return true;
+}

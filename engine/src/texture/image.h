@@ -1,0 +1,48 @@
+// Image: a block of 8-bit-per-channel pixels in memory.
+//
+// Rows are kept bottom row first (the order OpenGL uses), channels R, G, B (, A).
+// Images are read from TGA, PNG and JPEG files through the file system and
+// written as TGA, JPEG or PNG. Readers return false and leave the image empty
+// on any failure (truncated, malformed or unsupported files); the texture code
+// then shows the default pattern. Depths: 8 (grey), 24 (RGB), 32 (RGBA).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Image {
+public:
+    // Allocates width x height x (bitsPerPixel / 8) bytes (contents zero).
+    void Create(int width, int height, unsigned bitsPerPixel);
+    void Clear();
+    // Reads by the path's last three letters, any case: "tga", "png", "jpg".
+    bool Load(const char* path);
+    // 64 x 64, 24 bits: a 2 x 2 checker of dark blue and black 32-pixel squares.
+    void MakeDefaultPattern();
+
+    bool LoadTGA(const char* path);
+    bool LoadPNG(const char* path);
+    bool LoadJPG(const char* path);
+    // Writers log "Saved image" on success and their errors otherwise; they
+    // return whether the file was written.
+    bool SaveTGA(const char* path) const;
+    bool SaveJPG(const char* path) const;
+    bool SavePNG(const char* path) const;
+
+    unsigned bitsPerPixel = 0; // 8, 24 or 32
+    int width = 0;             // pixels
+    int height = 0;            // pixels
+    std::vector<uint8_t> data; // rows bottom first
+
+    unsigned GetBytesPerPixel() const { return bitsPerPixel / 8; }
+    size_t GetRowSize() const { return static_cast<size_t>(width) * GetBytesPerPixel(); }
+    uint8_t* GetPixel(int x, int y) { return data.data() + static_cast<size_t>(y) * GetRowSize() + static_cast<size_t>(x) * GetBytesPerPixel(); }
+    const uint8_t* GetPixel(int x, int y) const { return const_cast<Image*>(this)->GetPixel(x, y); }
+    bool IsEmpty() const { return data.empty(); }
+
+    // The same pixels as 24-bit RGB (grey repeated, alpha dropped); false for other depths.
+    bool ToRGB(std::vector<uint8_t>& rgb) const;
+};
+
+#define IMAGE_MAX_DIMENSION 16384 // larger images are refused by the readers
