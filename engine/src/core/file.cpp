@@ -1,5 +1,7 @@
 #include "core/file.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 
 #include "core/clocale.h"
@@ -16,12 +18,11 @@ long CFile::Length(const char* path)
 {
     if (!m_direct)
         return vfs_filelength(path);
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
+    // A directory opens for reading here but has no length of its own.
+    struct stat info;
+    if (!path || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
-    long length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : 0;
-    std::fclose(file);
-    return length > 0 ? length : 0;
+    return static_cast<long>(info.st_size);
 }
 
 bool CFile::Open(const char* path, const char* mode)

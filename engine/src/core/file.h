@@ -24,7 +24,8 @@ public:
     bool Open(const char* path, const char* mode);
     int Read(void* buffer, int length);        // bytes read, -1 on error
     int Write(const void* data, int length);   // bytes written, -1 on error
-    // Formats in the C locale; returns the length written, 0 when too long.
+    // Formats in the C locale; returns the length written (-1 when writing
+    // fails), 0 when too long, in which case nothing is written.
     int Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int GetChar();                             // 0..255, or -1 at the end
     bool Eof();

@@ -5,7 +5,8 @@
 // Paths are relative to the search paths with "/" as separator; absolute paths
 // and paths with a ".." component are refused, so resource names taken from
 // user files cannot leave the search paths. Archive lookups use the path
-// exactly as given: only lower-case paths find archived files.
+// exactly as given: only lower-case paths find archived files. A folder is
+// never opened as a file. A damaged archive entry makes vfs_fread return -1.
 //
 // One mutex guards the handle table and all reading of archives, so handles may
 // be used from several threads; vfs_filelength, vfs_exists and enumeration are
