@@ -79,3 +79,20 @@ TEST(CliConsoleTest, BadArgumentsExitWithUsage)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("usage: vorlume-cli"), std::string::npos);
 }
+
+TEST(CliConsoleTest, ExecuteRunsCommandFilesFromTheDataFolder)
+{
+    std::string dir = TestTempDir();
+    WriteFileText(dir + "/autoexec.cfg", "# start-up lines\nEcho \"from file\"\nr_gamma 50\n");
+    ProcessResult r = Cli({"--data", dir, "console", "-e", "execute autoexec.cfg", "-e", "r_gamma"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Search path: " + dir + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">execute autoexec.cfg\nfrom file\n - Executed file autoexec.cfg.\n>r_gamma\nr_gamma = \"50\"\n"),
+              std::string::npos)
+        << r.out;
+
+    ProcessResult missing = Cli({"--data", dir + "/nonexistent", "console", "-e", "execute autoexec.cfg"});
+    EXPECT_NE(missing.out.find("Invalid search path: " + dir + "/nonexistent\n"), std::string::npos) << missing.out;
+    // The warning is printed as a plain line, so it reaches standard output.
+    EXPECT_NE(missing.out.find("Warning: Could not execute file autoexec.cfg"), std::string::npos) << missing.out;
+}
