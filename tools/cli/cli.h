@@ -28,3 +28,4 @@ bool Cli_StartEngine(const CliOptions& options);
 void Cli_StopEngine();
 
 int Cli_Console(const CliOptions& options, const std::vector<std::string>& args);
+int Cli_Check(const CliOptions& options, const std::vector<std::string>& args);

@@ -10,6 +10,7 @@ namespace {
 
 const CliCommand s_commands[] = {
     {"console", "[-e LINE]...  run console lines from the options or standard input", Cli_Console},
+    {"check", "FILE.fx...  load effect files, report their errors and list their systems", Cli_Check},
 };
 
 void PrintUsage(FILE* out)

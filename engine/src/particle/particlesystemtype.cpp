@@ -1,0 +1,37 @@
+#include "particle/particlesystemtype.h"
+
+#include <cstring>
+
+#include "particle/systems/particlebeamdef.h"
+#include "particle/systems/particleemitterdef.h"
+#include "particle/systems/particleflaredef.h"
+#include "particle/systems/particlesplineemitterdef.h"
+
+static const ParticleSystemType s_systemTypes[PARTICLE_NUM_SYSTEM_TYPES + 1] = {
+    {"emitter", CParticleEmitterDef::s_propertyTable, CParticleEmitterDef::Create, nullptr},
+    {"beam", CParticleBeamDef::s_propertyTable, CParticleBeamDef::Create, nullptr},
+    {"flare", CParticleFlareDef::s_propertyTable, CParticleFlareDef::Create, nullptr},
+    {"spline_emitter", CParticleSplineEmitterDef::s_propertyTable, CParticleSplineEmitterDef::Create, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+const ParticleSystemType* ParticleSystem_GetTypes()
+{
+    return s_systemTypes;
+}
+
+const ParticleSystemType* ParticleSystem_FindType(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const ParticleSystemType* type = s_systemTypes; type->systemName; ++type)
+        if (std::strcmp(type->systemName, name) == 0)
+            return type;
+    return nullptr;
+}
+
+CParticleSystemDef* ParticleSystem_CreateDefinition(const char* name)
+{
+    const ParticleSystemType* type = ParticleSystem_FindType(name);
+    return type ? type->CreateDefinition() : nullptr;
+}

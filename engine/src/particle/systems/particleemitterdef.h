@@ -1,0 +1,92 @@
+// The emitter's definition: settings of a fixed pool of camera-facing
+// particles born at or around a point and changed by constant steps every
+// simulation step.
+//
+// ParticleEmitterSettings is the record that the property table describes; the
+// beam (particlebeamdef.h) uses the same record and shares every group of the
+// table except "Particle Size". New definitions hold zeros and an empty shader
+// name until SetDefaults or a load fills them.
+#pragma once
+
+#include "core/basicparser.h"
+#include "particle/particlesystemdef.h"
+
+struct ParticleEmitterSettings {
+    // Emitter
+    int m_numParticles = 0;         // pool size, >= 0
+    std::string m_shader;           // shader of every quad
+    bool m_emitter2d = false;       // particles live in the 640 x 480 virtual screen
+    bool m_emitterXFixed = false;   // camera-facing quads keep world Y as up
+    bool m_emitterOnce = false;     // starts stopped: only the particles emitted at creation live
+    bool m_emitterManual = false;   // particles come only from Emit
+    int m_emitterDelay = 0;         // ms per simulation step
+    int m_emitterType = 0;          // birth position: 0 at the emitter, 1 in a box, other: where the slot was
+    float m_emitterRadius = 0.0f;   // half-size of the birth box, world units
+    bool m_emitterEmitFixed = false; // Emit always emits m_emitterEmitCount
+    int m_emitterEmitCount = 0;     // particles per emission, -1 all
+    bool m_emitterPerm = false;     // never finishes unless stopped
+    bool m_emitterAutomatic = false; // emits every m_emitterEmitDelay ms
+    int m_emitterEmitDelay = 0;     // ms between automatic emissions
+    bool m_emitterPosFixed = false; // moving the emitter moves every slot
+    // Particle Life
+    bool m_lifeAlpha = false;       // vertex alpha follows the life
+    float m_lifeBase = 0.0f;        // life at birth
+    float m_lifeRange = 0.0f;       // random addition with m_lifeRandom
+    float m_lifeStep = 0.0f;        // life lost per step, 0 endless
+    bool m_lifeRandom = false;
+    bool m_colorDeath = false;      // a particle also dies when red, green and blue are below 0
+    // Particle Velocity (distance per step)
+    float m_velocityBase[3] = {0.0f, 0.0f, 0.0f};
+    float m_velocityRange[3] = {0.0f, 0.0f, 0.0f};
+    bool m_velocityRandom = false;
+    float m_velocityMax = 0.0f;     // length limit of a randomised birth velocity
+    float m_acceleration[3] = {0.0f, 0.0f, 0.0f}; // added to the velocity each step
+    // Particle Color (red, green, blue; 1 is full)
+    float m_colorBase[3] = {0.0f, 0.0f, 0.0f};
+    float m_colorRange[3] = {0.0f, 0.0f, 0.0f};
+    float m_colorStep[3] = {0.0f, 0.0f, 0.0f};
+    bool m_colorRandom = false;
+    bool m_colorChange = false;
+    bool m_colorProportional = false; // green and blue take red's random value
+    // Particle Size (half-width, half-height; the beam uses element 0 as its half-width)
+    float m_sizeBase[2] = {0.0f, 0.0f};
+    float m_sizeRange[2] = {0.0f, 0.0f};
+    float m_sizeStep[2] = {0.0f, 0.0f};
+    bool m_sizeRandom = false;
+    bool m_sizeChange = false;
+    bool m_sizeProportional = false; // the height takes the width's random value
+    // Particle Rotation (degrees; of the emitter, not of each particle)
+    float m_rotationBase[3] = {0.0f, 0.0f, 0.0f};
+    float m_rotationRange[3] = {0.0f, 0.0f, 0.0f}; // read by nothing
+    float m_rotationStep[3] = {0.0f, 0.0f, 0.0f};
+    bool m_rotationRandom = false;  // read by nothing
+    bool m_rotationChange = false;
+    bool m_rotationEnable = false;  // quads lie in the emitter's rotated frame
+};
+
+class CParticleEmitterDef : public CParticleSystemDef {
+public:
+    void SetDefaults() override;
+    void* GetData() override { return &m_settings; }
+    const void* GetData() const override { return &m_settings; }
+    int GetNumParticles() const override { return m_settings.m_numParticles; }
+    const std::string& GetShader() const override { return m_settings.m_shader; }
+
+    static CParticleSystemDef* Create() { return new CParticleEmitterDef; }
+
+    ParticleEmitterSettings m_settings;
+
+    // Outline box drawn around the emitter with r_drawParticleBoxes; never
+    // loaded or saved, absent unless a caller sets it.
+    bool m_hasOutlineBox = false;
+    float m_outlineMins[3] = {0.0f, 0.0f, 0.0f}; // world units, relative to the emitter
+    float m_outlineMaxs[3] = {0.0f, 0.0f, 0.0f};
+
+    static const ParserGroup s_propertyTable[];
+    // The groups the beam shares, over the same record.
+    static const ParserProperty s_emitterProperties[];
+    static const ParserProperty s_lifeProperties[];
+    static const ParserProperty s_velocityProperties[];
+    static const ParserProperty s_colorProperties[];
+    static const ParserProperty s_rotationProperties[];
+};
