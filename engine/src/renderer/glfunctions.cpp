@@ -1,0 +1,128 @@
+#include "renderer/glfunctions.h"
+
+namespace {
+
+// GLEW keeps extension entry points in pointers it fills when it loads; these
+// forwarders read them at call time, so the driver table never holds a pointer
+// taken before GLEW was ready.
+void Driver_ActiveTexture(GLenum unit) { glActiveTextureARB(unit); }
+void Driver_ClientActiveTexture(GLenum unit) { glClientActiveTextureARB(unit); }
+void Driver_UseProgramObject(GLhandleARB program) { glUseProgramObjectARB(program); }
+void Driver_BindBuffer(GLenum target, GLuint buffer) { glBindBufferARB(target, buffer); }
+void Driver_GenBuffers(GLsizei count, GLuint* buffers) { glGenBuffersARB(count, buffers); }
+void Driver_DeleteBuffers(GLsizei count, const GLuint* buffers) { glDeleteBuffersARB(count, buffers); }
+void Driver_BufferData(GLenum target, GLsizeiptrARB size, const void* data, GLenum usage)
+{
+    glBufferDataARB(target, size, data, usage);
+}
+void Driver_BufferSubData(GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void* data)
+{
+    glBufferSubDataARB(target, offset, size, data);
+}
+void* Driver_MapBuffer(GLenum target, GLenum access) { return glMapBufferARB(target, access); }
+GLboolean Driver_UnmapBuffer(GLenum target) { return glUnmapBufferARB(target); }
+void Driver_VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                const void* pointer)
+{
+    glVertexAttribPointerARB(index, size, type, normalized, stride, pointer);
+}
+void Driver_BindFramebuffer(GLenum target, GLuint framebuffer) { glBindFramebufferEXT(target, framebuffer); }
+void Driver_GenFramebuffers(GLsizei count, GLuint* framebuffers) { glGenFramebuffersEXT(count, framebuffers); }
+void Driver_DeleteFramebuffers(GLsizei count, const GLuint* framebuffers)
+{
+    glDeleteFramebuffersEXT(count, framebuffers);
+}
+void Driver_FramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
+{
+    glFramebufferTexture2DEXT(target, attachment, textarget, texture, level);
+}
+void Driver_FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbtarget, GLuint renderbuffer)
+{
+    glFramebufferRenderbufferEXT(target, attachment, rbtarget, renderbuffer);
+}
+GLenum Driver_CheckFramebufferStatus(GLenum target) { return glCheckFramebufferStatusEXT(target); }
+void Driver_BindRenderbuffer(GLenum target, GLuint renderbuffer) { glBindRenderbufferEXT(target, renderbuffer); }
+void Driver_GenRenderbuffers(GLsizei count, GLuint* renderbuffers) { glGenRenderbuffersEXT(count, renderbuffers); }
+void Driver_DeleteRenderbuffers(GLsizei count, const GLuint* renderbuffers)
+{
+    glDeleteRenderbuffersEXT(count, renderbuffers);
+}
+void Driver_RenderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height)
+{
+    glRenderbufferStorageEXT(target, internalFormat, width, height);
+}
+
+const GLFunctions s_driver = {
+    glEnable,
+    glDisable,
+    glEnableClientState,
+    glDisableClientState,
+    glBlendFunc,
+    glDepthFunc,
+    glAlphaFunc,
+    glCullFace,
+    glDepthMask,
+    glStencilMask,
+    glColorMask,
+    glStencilFunc,
+    glStencilOp,
+    glPolygonMode,
+    glBindTexture,
+    Driver_ActiveTexture,
+    Driver_ClientActiveTexture,
+    Driver_UseProgramObject,
+    Driver_BindBuffer,
+    Driver_GenBuffers,
+    Driver_DeleteBuffers,
+    Driver_BufferData,
+    Driver_BufferSubData,
+    Driver_MapBuffer,
+    Driver_UnmapBuffer,
+    glVertexPointer,
+    glNormalPointer,
+    glTexCoordPointer,
+    glColorPointer,
+    Driver_VertexAttribPointer,
+    glDrawElements,
+    Driver_BindFramebuffer,
+    Driver_GenFramebuffers,
+    Driver_DeleteFramebuffers,
+    Driver_FramebufferTexture2D,
+    Driver_FramebufferRenderbuffer,
+    Driver_CheckFramebufferStatus,
+    Driver_BindRenderbuffer,
+    Driver_GenRenderbuffers,
+    Driver_DeleteRenderbuffers,
+    Driver_RenderbufferStorage,
+    glFrustum,
+    glPushMatrix,
+    glPopMatrix,
+    glScalef,
+    glTranslatef,
+    glBegin,
+    glEnd,
+    glVertex2f,
+    glVertex3f,
+    glColor4f,
+};
+
+const GLFunctions* s_current = &s_driver;
+
+} // namespace
+
+const GLFunctions& GL()
+{
+    return *s_current;
+}
+
+const GLFunctions* GL_SetFunctions(const GLFunctions* table)
+{
+    const GLFunctions* previous = s_current;
+    s_current = table ? table : &s_driver;
+    return previous;
+}
+
+const GLFunctions& GL_DriverFunctions()
+{
+    return s_driver;
+}
