@@ -31,22 +31,13 @@ void Cmd_SaveBuffer()
     Console().SaveBuffer(Registry().GetParam(1));
 }
 
-void AddConsoleCommand(const char* name, void (*function)())
-{
-    RegistryCommandDesc desc;
-    desc.name = name;
-    desc.callback = NewSlot(function);
-    if (!Registry().AddCommand(desc))
-        delete desc.callback;
-}
-
 } // namespace
 
 void CEngineConsole::RegisterCommands()
 {
-    AddConsoleCommand("Echo", Cmd_Echo);
-    AddConsoleCommand("ColorTable", Cmd_ColorTable);
-    AddConsoleCommand("SaveBuffer", Cmd_SaveBuffer);
+    Registry().AddCommand("Echo", Cmd_Echo);
+    Registry().AddCommand("ColorTable", Cmd_ColorTable);
+    Registry().AddCommand("SaveBuffer", Cmd_SaveBuffer);
 }
 
 void CEngineConsole::SaveBuffer(const char* path)

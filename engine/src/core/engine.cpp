@@ -34,17 +34,6 @@ void RegisterConsole()
     Console().RegisterCommands();
 }
 
-void AddEngineVariable(const char* name, void* storage, char type, int minimum, int maximum)
-{
-    RegistryVariableDesc desc;
-    desc.name = name;
-    desc.storage = storage;
-    desc.type = type;
-    desc.minimum = minimum;
-    desc.maximum = maximum;
-    Registry().AddVariable(desc);
-}
-
 } // namespace
 
 void Engine_SetRegistration(EEngineRegistration slot, EngineFunction function)
@@ -75,11 +64,11 @@ void CEngine::RegisterCommands()
             registration();
 
     // Booleans carry a range the registry ignores.
-    AddEngineVariable("r_gamma", &m_variables.gamma, 'i', 0, 100);
-    AddEngineVariable("r_draw2d", &m_variables.draw2d, 'b', -100000, 100000);
-    AddEngineVariable("r_drawParticleBoxes", &m_variables.drawParticleBoxes, 'b', -100000, 100000);
-    AddEngineVariable("r_drawUI", &m_variables.drawUI, 'b', -100000, 100000);
-    AddEngineVariable("g_mouseSensitivity", &m_variables.mouseSensitivity, 'i', 1, 20);
+    Registry().AddVariable("r_gamma", &m_variables.gamma, 'i', 0, 100);
+    Registry().AddVariable("r_draw2d", &m_variables.draw2d, 'b', -100000, 100000);
+    Registry().AddVariable("r_drawParticleBoxes", &m_variables.drawParticleBoxes, 'b', -100000, 100000);
+    Registry().AddVariable("r_drawUI", &m_variables.drawUI, 'b', -100000, 100000);
+    Registry().AddVariable("g_mouseSensitivity", &m_variables.mouseSensitivity, 'i', 1, 20);
 }
 
 void CEngine::Initialize()

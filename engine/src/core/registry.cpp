@@ -137,6 +137,30 @@ RegistryVariable* CRegistry::AddVariable(const RegistryVariableDesc& desc)
     return variable;
 }
 
+RegistryCommand* CRegistry::AddCommand(const char* name, void (*function)())
+{
+    RegistryCommandDesc desc;
+    desc.name = name;
+    desc.callback = NewSlot(function);
+    RegistryCommand* command = AddCommand(desc);
+    if (!command)
+        delete desc.callback;
+    return command;
+}
+
+RegistryVariable* CRegistry::AddVariable(const char* name, void* storage, char type, int minimum, int maximum,
+                                         bool readOnly)
+{
+    RegistryVariableDesc desc;
+    desc.name = name;
+    desc.storage = storage;
+    desc.type = type;
+    desc.minimum = minimum;
+    desc.maximum = maximum;
+    desc.readOnly = readOnly;
+    return AddVariable(desc);
+}
+
 void CRegistry::DeleteCommand(RegistryCommand* command)
 {
     if (command->callback)

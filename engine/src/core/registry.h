@@ -100,6 +100,11 @@ public:
     // Returns the new entry, or null (no name, duplicate, no callback).
     RegistryCommand* AddCommand(const RegistryCommandDesc& desc);
     RegistryVariable* AddVariable(const RegistryVariableDesc& desc);
+    // The common cases: a command without parameters calling a free function
+    // (its slot is deleted when the command is refused), and a plain variable.
+    RegistryCommand* AddCommand(const char* name, void (*function)());
+    RegistryVariable* AddVariable(const char* name, void* storage, char type, int minimum = 0, int maximum = 0,
+                                  bool readOnly = false);
     // The name may carry a leading slash, backslash, "+" or "-".
     void RemoveCommand(const char* name);
     void RemoveVariable(const char* name);

@@ -62,15 +62,6 @@ void Cmd_VariableTable()
     console.Print("^5 - ^13C = Has a callback\n");
 }
 
-void AddSimpleCommand(const char* name, void (*function)())
-{
-    RegistryCommandDesc desc;
-    desc.name = name;
-    desc.callback = NewSlot(function);
-    if (!Registry().AddCommand(desc))
-        delete desc.callback;
-}
-
 } // namespace
 
 void CRegistry::RegisterCommands()
@@ -91,9 +82,9 @@ void CRegistry::RegisterCommands()
     if (!AddCommand(toggle))
         delete toggle.callback;
 
-    AddSimpleCommand("cmdlist", Cmd_ListCommands);
-    AddSimpleCommand("listcmds", Cmd_ListCommands);
-    AddSimpleCommand("cvarlist", Cmd_ListVariables);
-    AddSimpleCommand("listcvars", Cmd_ListVariables);
-    AddSimpleCommand("cvartable", Cmd_VariableTable);
+    AddCommand("cmdlist", Cmd_ListCommands);
+    AddCommand("listcmds", Cmd_ListCommands);
+    AddCommand("cvarlist", Cmd_ListVariables);
+    AddCommand("listcvars", Cmd_ListVariables);
+    AddCommand("cvartable", Cmd_VariableTable);
 }

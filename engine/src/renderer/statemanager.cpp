@@ -16,22 +16,10 @@ void RegisterStateManager()
 [[maybe_unused]] const bool s_created =
     (StateManager::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_STATEMANAGER, RegisterStateManager), true);
 
-void AddVariable(const char* name, void* storage, char type, int minimum, int maximum, bool readOnly)
-{
-    RegistryVariableDesc desc;
-    desc.name = name;
-    desc.storage = storage;
-    desc.type = type;
-    desc.minimum = minimum;
-    desc.maximum = maximum;
-    desc.readOnly = readOnly;
-    Registry().AddVariable(desc);
-}
-
 // Booleans carry the registry's boolean bounds, which it ignores.
 void AddSwitch(const char* name, bool* storage, bool readOnly)
 {
-    AddVariable(name, storage, 'b', -100000, 100000, readOnly);
+    Registry().AddVariable(name, storage, 'b', -100000, 100000, readOnly);
 }
 
 } // namespace
@@ -491,7 +479,7 @@ void StateManager::FilterForQuality(GLenum& minFilter, GLenum& magFilter) const
 
 void StateManager::RegisterCommands()
 {
-    AddVariable("r_textureQuality", &m_contexts[0].textureQuality, 'i', 1, 3, false);
+    Registry().AddVariable("r_textureQuality", &m_contexts[0].textureQuality, 'i', 1, 3, false);
     AddSwitch("r_ext_anisotropicFiltering", &m_caps.useAnisotropic, false);
     AddSwitch("r_ext_textureCompression", &m_caps.useTextureCompression, false);
     AddSwitch("r_ext_vertexProgram", &m_caps.useVertexProgram, false);

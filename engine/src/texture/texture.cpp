@@ -1,5 +1,6 @@
 #include "texture/texture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/assert.h"
@@ -180,23 +181,24 @@ void Texture::MakeDefault()
     Upload();
 }
 
-void Texture::MakeWhite()
+void Texture::MakeSolid(uint8_t value)
 {
     images[0].Create(8, 8, 24);
-    std::fill(images[0].data.begin(), images[0].data.end(), 255);
+    std::fill(images[0].data.begin(), images[0].data.end(), value);
     width = height = 8;
     bitsPerPixel = 24;
     bytesPerPixel = 3;
     Upload();
 }
 
+void Texture::MakeWhite()
+{
+    MakeSolid(255);
+}
+
 void Texture::MakeBlack()
 {
-    images[0].Create(8, 8, 24);
-    width = height = 8;
-    bitsPerPixel = 24;
-    bytesPerPixel = 3;
-    Upload();
+    MakeSolid(0);
 }
 
 void Texture::MakeFlatNormal()

@@ -62,6 +62,7 @@ public:
 
 private:
     void FreeImages();
+    void MakeSolid(uint8_t value); // 8 x 8, 24 bits, every byte value
     void CreateName();
     void SetParameters(GLenum min, GLenum mag, GLenum ws, GLenum wt);
 };
