@@ -254,6 +254,8 @@ void Texture::MakeNormalizationCube(int size)
                      face.data());
     }
     States().SetCubeMap(false);
+    // One level only: a mipmap filter would leave the cube map incomplete.
+    hasMipmaps = false;
     width = height = size;
     bitsPerPixel = 24;
     bytesPerPixel = 3;
