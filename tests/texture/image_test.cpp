@@ -149,7 +149,7 @@ TEST_F(ImageTest, JpegWriterTakesOnly24Bits)
     rgba.Create(4, 4, 32);
     CConsoleCapture capture;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(rgba.SaveJPG((dir + "/a.jpg").c_str()));
+    EXPECT_FALSE(rgba.SaveJPG((dir + "/a.jpg").c_str(), true));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(capture.Contains("^1Error: Unable to save image " + dir + "/a.jpg to jpeg because source image is not 24bpp.\n"));
     EXPECT_EQ(ReadFileText(dir + "/a.jpg"), "");
@@ -158,7 +158,7 @@ TEST_F(ImageTest, JpegWriterTakesOnly24Bits)
     rgb.Create(9, 7, 24);
     for (size_t i = 0; i < rgb.data.size(); i += 3)
         rgb.data[i] = 200;
-    EXPECT_TRUE(rgb.SaveJPG((dir + "/b.jpg").c_str()));
+    EXPECT_TRUE(rgb.SaveJPG((dir + "/b.jpg").c_str(), true));
     vfs_shutdown();
     testing::internal::CaptureStdout();
     vfs_startup(dir.c_str());

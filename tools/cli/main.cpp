@@ -11,6 +11,9 @@ namespace {
 const CliCommand s_commands[] = {
     {"console", "[-e LINE]...  run console lines from the options or standard input", Cli_Console},
     {"check", "FILE.fx...  load effect files, report their errors and list their systems", Cli_Check},
+    {"render", "FILE.fx --out DIR [--size WxH] [--fps N] [--duration S] [--seed N] [--camera P,Y[,D]]\n"
+               "         [--background grey|checker|gradient|R,G,B]  render an effect offscreen into numbered PNGs",
+     Cli_Render},
 };
 
 void PrintUsage(FILE* out)

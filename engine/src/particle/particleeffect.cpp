@@ -116,6 +116,16 @@ void CParticleEffect::Clear()
     m_numSystems = 0;
 }
 
+CParticleSystem* CParticleEffect::CreateInstance(int passNum, const float position[3], float startTime)
+{
+    ASSERT_RETURN(passNum < m_numSystems, nullptr);
+    ASSERT_RETURN(passNum >= 0, nullptr);
+    ParticleEffectSystem& entry = m_systems[passNum];
+    if (!entry.type->CreateInstance)
+        return nullptr;
+    return entry.type->CreateInstance(entry.definition.get(), position, startTime);
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 

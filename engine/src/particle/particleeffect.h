@@ -23,7 +23,13 @@
 // CreateDefinition gave them. Messages name the file and the line, where the
 // line counts non-empty lines only.
 //
-// The effect owns its definitions. Main thread only.
+// The effect owns its definitions. Live systems copy what they need from a
+// definition, except the spline emitter, which reads its definition on every
+// update: a host resets the particle manager before it deletes or replaces
+// definitions (RemoveSystem, Clear before a Load, a type change,
+// destroying the effect). Should one be deleted anyway, it detaches the spline
+// emitters reading it, which then draw nothing and finish at their next
+// update. Main thread only.
 #pragma once
 
 #include <memory>
@@ -34,6 +40,7 @@
 #include "particle/particlesystemtype.h"
 
 class CFile;
+class CParticleSystem;
 
 // Load drops every further block and AddSystem refuses, both with an error.
 #define PARTICLE_EFFECT_MAX_SYSTEMS 16
@@ -58,10 +65,16 @@ public:
 
     // Appends a system of the first registered type with its defaults; null at the limit.
     ParticleEffectSystem* AddSystem();
-    // Deletes the definition and moves the later entries down.
+    // Deletes the definition and moves the later entries down. Reset the
+    // particle manager first (see above).
     void RemoveSystem(int id);
-    // Deletes every definition.
+    // Deletes every definition. Reset the particle manager first (see above).
     void Clear();
+    // A new live system of the entry at passNum, at position, started at
+    // startTime (seconds); the definition's spawn position becomes position.
+    // Null for an index out of range (an assertion) or a type that has no live
+    // system. The definition must outlive the system.
+    CParticleSystem* CreateInstance(int passNum, const float position[3], float startTime);
 
     // Appends the systems of an effect file (an operating-system path). Returns
     // true when the file was read and nothing was reported; false when it could

@@ -2,16 +2,21 @@
 
 #include <cstring>
 
+#include "particle/systems/particlebeam.h"
 #include "particle/systems/particlebeamdef.h"
+#include "particle/systems/particleemitter.h"
 #include "particle/systems/particleemitterdef.h"
+#include "particle/systems/particleflare.h"
 #include "particle/systems/particleflaredef.h"
+#include "particle/systems/particlesplineemitter.h"
 #include "particle/systems/particlesplineemitterdef.h"
 
 static const ParticleSystemType s_systemTypes[PARTICLE_NUM_SYSTEM_TYPES + 1] = {
-    {"emitter", CParticleEmitterDef::s_propertyTable, CParticleEmitterDef::Create, nullptr},
-    {"beam", CParticleBeamDef::s_propertyTable, CParticleBeamDef::Create, nullptr},
-    {"flare", CParticleFlareDef::s_propertyTable, CParticleFlareDef::Create, nullptr},
-    {"spline_emitter", CParticleSplineEmitterDef::s_propertyTable, CParticleSplineEmitterDef::Create, nullptr},
+    {"emitter", CParticleEmitterDef::s_propertyTable, CParticleEmitterDef::Create, CParticleEmitter::CreateInstance},
+    {"beam", CParticleBeamDef::s_propertyTable, CParticleBeamDef::Create, CParticleBeam::CreateInstance},
+    {"flare", CParticleFlareDef::s_propertyTable, CParticleFlareDef::Create, CParticleFlare::CreateInstance},
+    {"spline_emitter", CParticleSplineEmitterDef::s_propertyTable, CParticleSplineEmitterDef::Create,
+     CParticleSplineEmitter::CreateInstance},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -25,10 +25,18 @@ public:
     bool LoadPNG(const char* path);
     bool LoadJPG(const char* path);
     // Writers log "Saved image" on success and their errors otherwise; they
-    // return whether the file was written.
-    bool SaveTGA(const char* path) const;
-    bool SaveJPG(const char* path) const;
-    bool SavePNG(const char* path) const;
+    // return whether the file was written. All three write through the
+    // engine's file object: a path relative to the virtual file system's
+    // search paths, or with direct an operating-system path.
+    bool SaveTGA(const char* path, bool direct = false) const;
+    bool SaveJPG(const char* path, bool direct = false) const;
+    bool SavePNG(const char* path, bool direct = false) const;
+
+    // Replaces the image with the window contents at the screen size, 24
+    // bits, bottom row first, read from the current read buffer. Before the
+    // renderer is initialised it reports an assertion and leaves the image
+    // empty. Implemented by the renderer, which owns the window description.
+    void ReadFrameBuffer();
 
     unsigned bitsPerPixel = 0; // 8, 24 or 32
     int width = 0;             // pixels

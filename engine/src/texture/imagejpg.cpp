@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <memory>
 #include <vector>
 
 #include "core/console.h"
@@ -27,6 +28,43 @@ void ErrorExit(j_common_ptr info)
 }
 
 void OutputMessage(j_common_ptr) {}
+
+// A libjpeg destination that collects the compressed bytes in a growing block.
+struct MemoryDestination {
+    jpeg_destination_mgr base;
+    std::vector<uint8_t> bytes;   // compressed data so far
+    uint8_t block[4096];          // libjpeg's output window
+
+    // Found again through the compressor's client data.
+    void Attach(jpeg_compress_struct* info)
+    {
+        base.init_destination = Init;
+        base.empty_output_buffer = Empty;
+        base.term_destination = Term;
+        info->dest = &base;
+        info->client_data = this;
+    }
+    static void Init(j_compress_ptr info)
+    {
+        MemoryDestination* self = static_cast<MemoryDestination*>(info->client_data);
+        self->base.next_output_byte = self->block;
+        self->base.free_in_buffer = sizeof(self->block);
+    }
+    // Called with the whole window full.
+    static boolean Empty(j_compress_ptr info)
+    {
+        MemoryDestination* self = static_cast<MemoryDestination*>(info->client_data);
+        self->bytes.insert(self->bytes.end(), self->block, self->block + sizeof(self->block));
+        Init(info);
+        return TRUE;
+    }
+    static void Term(j_compress_ptr info)
+    {
+        MemoryDestination* self = static_cast<MemoryDestination*>(info->client_data);
+        const size_t used = sizeof(self->block) - self->base.free_in_buffer;
+        self->bytes.insert(self->bytes.end(), self->block, self->block + used);
+    }
+};
 
 } // namespace
 
@@ -80,18 +118,24 @@ bool Image::LoadJPG(const char* path)
     return true;
 }
 
-bool Image::SaveJPG(const char* path) const
+bool Image::SaveJPG(const char* path, bool direct) const
 {
     if (bitsPerPixel != 24 || IsEmpty()) {
         Console().PrintError("Unable to save image %s to jpeg because source image is not 24bpp.\n", path);
         return false;
     }
-    FILE* out = std::fopen(path, "wb");
-    if (!out) {
+    // Through the engine's file object like the TGA and PNG writers, so that
+    // one path names the same file whatever the format.
+    CFile file(direct);
+    if (!file.Open(path, "wb")) {
         Console().PrintError("Unable to save %s to jpeg because output file could not be opened.\n", path);
         return false;
     }
 
+    // Compressed into memory first: libjpeg's own destinations write to C
+    // streams, which the virtual file system does not hand out. The holder is
+    // not changed after setjmp, so it is still valid after a long jump.
+    std::unique_ptr<MemoryDestination> destination(new MemoryDestination);
     jpeg_compress_struct info;
     ErrorManager error;
     info.err = jpeg_std_error(&error.base);
@@ -99,12 +143,11 @@ bool Image::SaveJPG(const char* path) const
     error.base.output_message = OutputMessage;
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
-        std::fclose(out);
         Console().PrintError("Unable to write image %s.\n", path);
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, out);
+    destination->Attach(&info);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
@@ -119,7 +162,11 @@ bool Image::SaveJPG(const char* path) const
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    bool ok = std::fclose(out) == 0;
+
+    const std::vector<uint8_t>& bytes = destination->bytes;
+    bool ok = bytes.size() <= 0x7fffffff &&
+              file.Write(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    file.Close();
     if (!ok) {
         Console().PrintError("Unable to write image %s.\n", path);
         return false;

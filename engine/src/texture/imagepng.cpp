@@ -107,7 +107,7 @@ bool Image::LoadPNG(const char* path)
     return true;
 }
 
-bool Image::SavePNG(const char* path) const
+bool Image::SavePNG(const char* path, bool direct) const
 {
     std::vector<uint8_t> rgb;
     if (IsEmpty() || !ToRGB(rgb)) {
@@ -115,7 +115,7 @@ bool Image::SavePNG(const char* path) const
                              bitsPerPixel);
         return false;
     }
-    CFile file;
+    CFile file(direct);
     if (!file.Open(path, "wb")) {
         Console().PrintError("Unable to save image %s to PNG because output file could not be opened.\n", path);
         return false;

@@ -111,14 +111,14 @@ bool Image::LoadTGA(const char* path)
     return true;
 }
 
-bool Image::SaveTGA(const char* path) const
+bool Image::SaveTGA(const char* path, bool direct) const
 {
     const unsigned bytesPerPixel = GetBytesPerPixel();
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) {
         ASSERTMSG(false, "Unsupported TGA bpp!");
         return false;
     }
-    CFile file;
+    CFile file(direct);
     if (!file.Open(path, "wb"))
         return false;
 

@@ -1,8 +1,10 @@
 #include "particle/systems/particlesplineemitterdef.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "math/spline/spline.h"
+#include "particle/systems/particlesplineemitter.h"
 
 #define FIELD(name) static_cast<int>(offsetof(ParticleSplineEmitterSettings, name))
 
@@ -91,7 +93,21 @@ CParticleSplineEmitterDef::CParticleSplineEmitterDef()
 
 CParticleSplineEmitterDef::~CParticleSplineEmitterDef()
 {
+    for (CParticleSplineEmitter* reader : m_readers)
+        reader->DetachDefinition();
+    m_readers.clear();
     DeleteCurves();
+}
+
+void CParticleSplineEmitterDef::AttachReader(CParticleSplineEmitter* reader)
+{
+    if (reader && std::find(m_readers.begin(), m_readers.end(), reader) == m_readers.end())
+        m_readers.push_back(reader);
+}
+
+void CParticleSplineEmitterDef::DetachReader(CParticleSplineEmitter* reader)
+{
+    m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), reader), m_readers.end());
 }
 
 void CParticleSplineEmitterDef::DeleteCurves()

@@ -8,12 +8,17 @@
 // height factors over the age). The definition owns them: a new definition,
 // SetDefaults and the destructor create or delete them, and the text parser
 // replaces them when it loads a curve, so every curve pointer is always valid.
-// Live spline emitters read these curves while they run.
+// Live spline emitters read these curves while they run: the definition
+// keeps a list of them and detaches them when it is deleted, so none reads a
+// deleted definition even when a host forgot to reset the particle manager.
 #pragma once
+
+#include <vector>
 
 #include "core/basicparser.h"
 #include "particle/particlesystemdef.h"
 
+class CParticleSplineEmitter;
 class CSpline;
 
 // emitter_mode: where a particle is born.
@@ -77,10 +82,18 @@ public:
 
     static CParticleSystemDef* Create() { return new CParticleSplineEmitterDef; }
 
+    // The live emitters reading this definition (particlesplineemitter.h
+    // attaches and detaches itself); the destructor detaches those left.
+    void AttachReader(CParticleSplineEmitter* reader);
+    void DetachReader(CParticleSplineEmitter* reader);
+    int GetNumReaders() const { return static_cast<int>(m_readers.size()); }
+
     ParticleSplineEmitterSettings m_settings;
 
     static const ParserGroup s_propertyTable[];
 
 private:
     void DeleteCurves();
+
+    std::vector<CParticleSplineEmitter*> m_readers; // not owned; each reads m_settings every update
 };

@@ -1,0 +1,165 @@
+#include "particle/particlemanager.h"
+
+#include "core/assert.h"
+#include "core/engine.h"
+#include "particle/effectinstance.h"
+#include "particle/particlesystem.h"
+#include "renderer/buffermanager.h"
+#include "renderer/glfunctions.h"
+#include "renderer/statemanager.h"
+#include "shader/shadermanager.h"
+
+[[maybe_unused]] static const bool s_created = (CParticleManager::GetInstance(), true);
+
+CParticleManager::CParticleManager()
+{
+    // Systems left at shutdown give their buffers and shaders back when this
+    // manager goes; singletons go newest first, so those owners must be older.
+    BufferManager::GetInstance();
+    ShaderManager::GetInstance();
+}
+
+CParticleManager::~CParticleManager()
+{
+    Reset();
+}
+
+void CParticleManager::DeleteSystem(CParticleSystem* system)
+{
+    system->FreeResources();
+    delete system;
+}
+
+void CParticleManager::Add(CParticleSystem* system)
+{
+    ASSERT_RETURN(system!=0);
+    ASSERT_RETURN(m_nodes.find(system)==m_nodes.end());
+    system->AddRef();
+    Node node;
+    node.system = system;
+    m_live.push_front(node);
+    m_nodes[system] = m_live.begin();
+    ++m_numLive;
+}
+
+void CParticleManager::Remove(CParticleSystem* system)
+{
+    auto found = m_nodes.find(system);
+    if (found == m_nodes.end())
+        return;
+    m_live.erase(found->second);
+    m_nodes.erase(found);
+    --m_numLive;
+    system->Release();
+    if (system->GetRefCount() == 0)
+        DeleteSystem(system);
+}
+
+bool CParticleManager::Contains(const CParticleSystem* system) const
+{
+    return m_nodes.find(system) != m_nodes.end();
+}
+
+void CParticleManager::Update(long long timeMs)
+{
+    if (m_frozen)
+        timeMs = m_lastTime;
+
+    m_numVisible = 0;
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        CParticleSystem* system = it->system;
+        ++it; // Remove unlinks this node only
+        if (!system->Update(timeMs))
+            Remove(system);
+        else if (system->IsVisible())
+            ++m_numVisible;
+    }
+
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
+        CEffectInstance* instance = *it;
+        if (instance->IsAlive()) {
+            ++it;
+        } else {
+            it = m_instances.erase(it);
+            delete instance;
+        }
+    }
+    m_lastTime = timeMs;
+}
+
+void CParticleManager::Render()
+{
+    const GLFunctions& gl = GL();
+    gl.EnableClientState(GL_COLOR_ARRAY);
+    for (const Node& node : m_live)
+        if (node.managerDrawn && !node.system->IsManagerSkipped())
+            node.system->Render();
+    gl.DisableClientState(GL_COLOR_ARRAY);
+
+    if (Engine().Variables().drawParticleBoxes) {
+        States().SetTexture2D(false);
+        gl.Color4f(0.0f, 1.0f, 0.0f, 1.0f);
+        for (const Node& node : m_live)
+            node.system->DrawBounds();
+        gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        States().SetTexture2D(true);
+    }
+}
+
+void CParticleManager::Render2D()
+{
+    const GLFunctions& gl = GL();
+    gl.EnableClientState(GL_COLOR_ARRAY);
+    for (const Node& node : m_live)
+        if (!node.managerDrawn)
+            node.system->Render();
+    gl.DisableClientState(GL_COLOR_ARRAY);
+}
+
+void CParticleManager::Reset()
+{
+    // Instances first: each hands its systems back through Remove, which
+    // needs the map.
+    for (CEffectInstance* instance : m_instances)
+        delete instance;
+    m_instances.clear();
+    m_nodes.clear();
+    for (const Node& node : m_live)
+        DeleteSystem(node.system);
+    m_live.clear();
+    m_numLive = 0;
+    m_numVisible = 0;
+    m_frozen = false;
+}
+
+EffectInstanceId CParticleManager::AddInstance(CEffectInstance* instance)
+{
+    if (!instance)
+        return 0;
+    ASSERT_RETURN(instance->m_id==0, instance->m_id); // already in the list
+    instance->m_id = ++m_lastInstanceId;
+    m_instances.push_front(instance);
+    return instance->m_id;
+}
+
+EffectInstanceId CParticleManager::StartInstance(CParticleEffect* effect, const float position[3])
+{
+    CEffectInstance* instance = new CEffectInstance;
+    instance->Start(effect, position);
+    return AddInstance(instance);
+}
+
+bool CParticleManager::IsInstanceAlive(EffectInstanceId id) const
+{
+    return FindInstance(id) != nullptr;
+}
+
+CEffectInstance* CParticleManager::FindInstance(EffectInstanceId id) const
+{
+    if (id == 0)
+        return nullptr;
+    for (CEffectInstance* instance : m_instances)
+        if (instance->m_id == id)
+            return instance;
+    return nullptr;
+}

@@ -1,0 +1,83 @@
+#include "particle/particlesystem.h"
+
+#include "shader/shader.h"
+#include "shader/shadermanager.h"
+
+namespace {
+
+Shader* ManagerShaderLookup(const char* name)
+{
+    return Shaders().GetShader(name);
+}
+
+ParticleShaderLookup s_shaderLookup = ManagerShaderLookup;
+
+} // namespace
+
+ParticleShaderLookup ParticleSystem_SetShaderLookup(ParticleShaderLookup lookup)
+{
+    ParticleShaderLookup previous = s_shaderLookup;
+    s_shaderLookup = lookup ? lookup : ManagerShaderLookup;
+    return previous;
+}
+
+CParticleSystem::~CParticleSystem()
+{
+    ReleaseShader();
+}
+
+bool CParticleSystem::Update(long long /*timeMs*/)
+{
+    return false;
+}
+
+void CParticleSystem::Emit(int /*count*/) {}
+
+void CParticleSystem::SetTime(long long /*timeMs*/) {}
+
+void CParticleSystem::SetBeamStart(const float* /*position*/) {}
+
+void CParticleSystem::SetBeamEnd(const float* /*position*/) {}
+
+void CParticleSystem::SetPosition(const float* /*position*/) {}
+
+void CParticleSystem::SetVelocity(const float* /*velocity*/) {}
+
+void CParticleSystem::Stop(bool stop)
+{
+    m_stopped = stop;
+}
+
+void CParticleSystem::Render() {}
+
+void CParticleSystem::DrawBounds() {}
+
+bool CParticleSystem::IsEndless() const
+{
+    return false;
+}
+
+const float* CParticleSystem::GetPosition() const
+{
+    return m_noPosition;
+}
+
+void CParticleSystem::FreeResources() {}
+
+void CParticleSystem::AcquireShader(const char* name)
+{
+    ReleaseShader();
+    m_shader = s_shaderLookup(name ? name : "");
+    if (m_shader)
+        m_shader->AddRef();
+}
+
+void CParticleSystem::ReleaseShader()
+{
+    // The manager may delete a shader it has already cleared away at this
+    // Release, so the pointer is dropped first.
+    Shader* shader = m_shader;
+    m_shader = nullptr;
+    if (shader)
+        shader->Release();
+}

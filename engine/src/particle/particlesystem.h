@@ -1,0 +1,92 @@
+// CParticleSystem: one live particle simulation, started from a definition
+// (particlesystemdef.h) at a position by its type's CreateInstance factory
+// (particlesystemtype.h).
+//
+// A live system owns its particles, its quad geometry and a reference on its
+// shader, advances with the millisecond clock and draws itself. Its reference
+// count records its holders: the particle manager and the effect instance
+// that started it. Release never deletes; the holder that sees the count at 0
+// calls FreeResources and deletes the system (particlemanager.h,
+// effectinstance.h).
+//
+// The virtual operations below are in the order every type shares; an
+// operation a type leaves alone does nothing and answers false. Simulation
+// (Update, Emit, SetPosition, ...) never calls GL: it builds vertex arrays in
+// memory and hands them to the vertex buffer, which for client-memory buffers
+// only keeps the pointer. Only Render and DrawBounds draw and need a current
+// GL context.
+//
+// Times are milliseconds of the engine's tick count. Main thread only.
+#pragma once
+
+#include "core/refcounter.h"
+
+class Shader;
+
+// Finds a shader by name for a new live system; answers null for "no shader",
+// with which a system simulates but draws nothing.
+typedef Shader* (*ParticleShaderLookup)(const char* name);
+
+// Installs the lookup every new live system uses (null restores the shader
+// manager's GetShader); returns the previous one. Tests without a GL context
+// install one that hands out shaders of their own or null.
+ParticleShaderLookup ParticleSystem_SetShaderLookup(ParticleShaderLookup lookup);
+
+class CParticleSystem : public CRefCounter {
+public:
+    CParticleSystem() = default;
+    CParticleSystem(const CParticleSystem&) = delete;
+    CParticleSystem& operator=(const CParticleSystem&) = delete;
+
+    // --- Virtual operations, in the order the types share ----------------
+    // Release (drop one reference) comes from CRefCounter.
+    // Drops the shader reference; derived destructors free their own arrays.
+    ~CParticleSystem() override;
+    // Advances to timeMs; false when the system has finished and may be dropped.
+    virtual bool Update(long long timeMs);
+    // Emits count particles on request (types without emission ignore it).
+    virtual void Emit(int count);
+    // Restarts the emission and step clocks at timeMs.
+    virtual void SetTime(long long timeMs);
+    virtual void SetBeamStart(const float position[3]);
+    virtual void SetBeamEnd(const float position[3]);
+    // Moves the emitter (world units, or virtual-screen units for 2D systems).
+    virtual void SetPosition(const float position[3]);
+    // Velocity added to each new particle.
+    virtual void SetVelocity(const float velocity[3]);
+    // Sets or clears stopped: a stopped system emits nothing new.
+    virtual void Stop(bool stop);
+    virtual void SetVisible(bool visible) { m_visible = visible; }
+    // Draws the particles in use; needs a current GL context.
+    virtual void Render();
+    // Draws the emitter's outline box (r_drawParticleBoxes); needs a current GL context.
+    virtual void DrawBounds();
+    // True when particles never age.
+    virtual bool IsEndless() const;
+    virtual bool IsVisible() const { return m_visible; }
+    // The emitter position, 3 floats; never null.
+    virtual const float* GetPosition() const;
+    // Frees the particle arrays and the vertex buffer; safe to call twice.
+    virtual void FreeResources();
+
+    // --- Non-virtual -------------------------------------------------------
+    bool IsStopped() const { return m_stopped; }
+    bool IsManagerSkipped() const { return m_managerSkip; }
+    void SetManagerSkipped(bool skip) { m_managerSkip = skip; }
+    // The shader found at creation; null when the lookup gave none.
+    Shader* GetShader() const { return m_shader; }
+
+protected:
+    // Looks the shader up by name through the installed lookup and takes a
+    // reference on it; any earlier one is dropped first.
+    void AcquireShader(const char* name);
+    void ReleaseShader();
+
+    bool m_managerSkip = false; // when true the manager does not draw the system
+    bool m_stopped = false;     // no new emission
+    bool m_visible = true;
+    Shader* m_shader = nullptr; // one reference held while set
+
+private:
+    float m_noPosition[3] = {0.0f, 0.0f, 0.0f}; // GetPosition of a type without a position
+};

@@ -1,0 +1,353 @@
+#include "particle/systems/particlebeam.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/assert.h"
+#include "core/console.h"
+#include "particle/particlevector.h"
+#include "particle/systems/particlebeamdef.h"
+#include "renderer/buffermanager.h"
+#include "renderer/camera.h"
+#include "renderer/screeninfo.h"
+#include "renderer/statemanager.h"
+#include "shader/shader.h"
+#include "shader/shaderstage.h"
+
+CParticleBeam::CParticleBeam(const CParticleBeamDef& definition, const float position[3], long long startMs)
+    : m_position{position[0], position[1], position[2]}, m_stepClock(startMs), m_emitClock(startMs)
+{
+    m_settings = definition.m_settings;
+    Sanitize();
+    AcquireShader(m_settings.m_shader.c_str());
+
+    m_joints.assign(static_cast<size_t>(m_settings.m_numParticles), BeamJoint());
+    for (size_t i = 0; i < m_joints.size(); ++i)
+        m_joints[i].next = i + 1 < m_joints.size() ? &m_joints[i + 1] : nullptr;
+    m_free = m_joints.empty() ? nullptr : &m_joints[0];
+
+    // n joints make at most n - 1 segments; a pool of 0 or 1 has none and
+    // needs no buffer, since it can never draw.
+    const int segments = m_settings.m_numParticles > 1 ? m_settings.m_numParticles - 1 : 0;
+    m_quads.Allocate(segments);
+    if (segments > 0) {
+        char label[64];
+        std::snprintf(label, sizeof(label), "%s:%i", Assert_SourceName(__FILE__), __LINE__);
+        m_quads.CreateBuffer(label);
+    }
+    m_stopped = m_settings.m_emitterOnce;
+}
+
+CParticleBeam::~CParticleBeam()
+{
+    FreeResources();
+}
+
+CParticleSystem* CParticleBeam::CreateInstance(CParticleSystemDef* definition, const float position[3],
+                                               float startTime)
+{
+    CParticleBeamDef* beam = dynamic_cast<CParticleBeamDef*>(definition);
+    ASSERT_RETURN(beam!=0, nullptr);
+    for (int i = 0; i < 3; ++i)
+        beam->m_spawnPosition[i] = position[i];
+    const long long startMs = std::llround(static_cast<double>(startTime) * 1000.0);
+    return new CParticleBeam(*beam, beam->m_spawnPosition, startMs);
+}
+
+void CParticleBeam::Sanitize()
+{
+    ParticleEmitterSettings& s = m_settings;
+    if (s.m_numParticles < 0 || s.m_numParticles > PARTICLEBEAM_MAX_PARTICLES) {
+        const int clamped = s.m_numParticles < 0 ? 0 : PARTICLEBEAM_MAX_PARTICLES;
+        Console().PrintWarning("Beam joint count %i is out of range, using %i.\n", s.m_numParticles, clamped);
+        s.m_numParticles = clamped;
+    }
+    if (s.m_emitterDelay < PARTICLEBEAM_MIN_DELAY) {
+        Console().PrintWarning("Beam step of %i ms is too short, using %i ms.\n", s.m_emitterDelay,
+                               PARTICLEBEAM_MIN_DELAY);
+        s.m_emitterDelay = PARTICLEBEAM_MIN_DELAY;
+    }
+}
+
+BeamJoint* CParticleBeam::Birth()
+{
+    BeamJoint* joint = m_free;
+    if (!joint)
+        return nullptr;
+    m_free = joint->next;
+
+    const ParticleEmitterSettings& s = m_settings;
+    joint->life = s.m_lifeBase;
+    if (s.m_lifeRandom)
+        joint->life += static_cast<float>(std::rand() % 100) * s.m_lifeRange * 0.01f;
+
+    if (s.m_emitterType == 0) {
+        for (int i = 0; i < 3; ++i)
+            joint->position[i] = m_position[i];
+    } else if (s.m_emitterType == 1) {
+        for (int i = 0; i < 3; ++i)
+            joint->position[i] =
+                m_position[i] + static_cast<float>(std::rand() % 200 - 100) * s.m_emitterRadius * 0.01f;
+    } // any other type: the joint keeps its previous position
+
+    for (int i = 0; i < 3; ++i)
+        joint->velocity[i] = s.m_velocityBase[i];
+    if (s.m_velocityRandom) {
+        for (int i = 0; i < 3; ++i)
+            joint->velocity[i] += static_cast<float>(std::rand() % 100) * s.m_velocityRange[i] * 0.01f;
+        const float length = std::sqrt(joint->velocity[0] * joint->velocity[0] +
+                                       joint->velocity[1] * joint->velocity[1] +
+                                       joint->velocity[2] * joint->velocity[2]);
+        // A zero velocity has no direction to keep: left as it is rather than divided by 0.
+        if (length > 0.0f && length >= s.m_velocityMax) {
+            const float scale = (s.m_velocityMax > 0.0f ? s.m_velocityMax : 0.0f) / length;
+            for (float& v : joint->velocity)
+                v *= scale;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        joint->acceleration[i] = s.m_acceleration[i];
+
+    for (int i = 0; i < 3; ++i)
+        joint->color[i] = s.m_colorBase[i];
+    if (s.m_colorRandom) {
+        joint->color[0] += static_cast<float>(std::rand() % 100) * s.m_colorRange[0] * 0.01f;
+        if (s.m_colorProportional) {
+            joint->color[1] = joint->color[2] = joint->color[0];
+        } else {
+            joint->color[1] += static_cast<float>(std::rand() % 100) * s.m_colorRange[1] * 0.01f;
+            joint->color[2] += static_cast<float>(std::rand() % 100) * s.m_colorRange[2] * 0.01f;
+        }
+    }
+    joint->halfWidth = s.m_sizeBase[0];
+
+    joint->prev = nullptr;
+    joint->next = m_active;
+    if (m_active)
+        m_active->prev = joint;
+    m_active = joint;
+    ++m_numActive;
+    return joint;
+}
+
+void CParticleBeam::BirthMany(int count)
+{
+    // A negative count reads as unsigned, that is, without limit.
+    const unsigned limit = static_cast<unsigned>(count);
+    for (unsigned born = 0; born < limit && m_free; ++born)
+        Birth();
+}
+
+void CParticleBeam::Free(BeamJoint* joint)
+{
+    if (joint->prev)
+        joint->prev->next = joint->next;
+    else
+        m_active = joint->next;
+    if (joint->next)
+        joint->next->prev = joint->prev;
+    joint->prev = nullptr;
+    joint->next = m_free;
+    m_free = joint;
+    --m_numActive;
+}
+
+bool CParticleBeam::Update(long long timeMs)
+{
+    const ParticleEmitterSettings& s = m_settings;
+    if (s.m_emitterAutomatic && !m_stopped && timeMs - m_emitClock > s.m_emitterEmitDelay) {
+        BirthMany(s.m_emitterEmitCount);
+        m_emitClock = timeMs;
+    }
+
+    const long long elapsed = timeMs - m_stepClock;
+    if (elapsed < s.m_emitterDelay) {
+        RebuildGeometry();
+        return true;
+    }
+
+    // The delay is at least PARTICLEBEAM_MIN_DELAY (made safe at creation).
+    const float f = static_cast<float>(elapsed) / static_cast<float>(s.m_emitterDelay);
+    for (BeamJoint* joint = m_active; joint;) {
+        BeamJoint* next = joint->next;
+        for (int i = 0; i < 3; ++i) {
+            joint->velocity[i] += f * joint->acceleration[i];
+            joint->position[i] += f * joint->velocity[i];
+        }
+        if (s.m_sizeChange)
+            joint->halfWidth += f * s.m_sizeStep[0];
+        if (s.m_colorChange)
+            for (int c = 0; c < 3; ++c)
+                joint->color[c] += f * s.m_colorStep[c];
+        joint->life -= f * s.m_lifeStep;
+        if (joint->life <= 0.0f)
+            Free(joint);
+        joint = next;
+    }
+
+    if (s.m_emitterPosFixed && m_active && m_active->next)
+        for (int i = 0; i < 3; ++i)
+            m_active->position[i] = m_position[i];
+
+    RebuildGeometry();
+    m_stepClock = timeMs;
+    if (m_stopped)
+        return m_numActive > 0;
+    return true;
+}
+
+void CParticleBeam::RebuildGeometry()
+{
+    // Every rebuild describes the whole strip anew.
+    m_numIndices = 0;
+    const float* eye = View_Get().eye;
+    const bool writeAlpha = m_settings.m_lifeAlpha;
+    vertex_t* vertex = m_quads.GetVertices();
+    int segments = 0;
+    for (const BeamJoint* p = m_active; p && p->next && segments < m_quads.GetQuadCount(); p = p->next) {
+        const BeamJoint* q = p->next;
+        float toEye[3], along[3], side[3];
+        for (int i = 0; i < 3; ++i) {
+            toEye[i] = eye[i] - q->position[i];
+            along[i] = q->position[i] - p->position[i];
+        }
+        ParticleVector_Normalize(toEye);
+        ParticleVector_Normalize(along);
+        ParticleVector_Cross(side, toEye, along);
+        ParticleVector_Normalize(side);
+
+        vertex_t* v = vertex + segments * 4;
+        if (segments == 0) {
+            for (int i = 0; i < 3; ++i) {
+                v[0].position[i] = p->position[i] + p->halfWidth * side[i];
+                v[1].position[i] = p->position[i] - p->halfWidth * side[i];
+            }
+            for (int corner = 0; corner < 2; ++corner) {
+                for (int c = 0; c < 3; ++c)
+                    v[corner].color[c] = p->color[c];
+                if (writeAlpha)
+                    v[corner].color[3] = p->life;
+            }
+        } else {
+            // The newer end repeats the previous segment's older end, so the
+            // strip stays continuous where the side direction turns.
+            for (int i = 0; i < 3; ++i) {
+                v[0].position[i] = v[-2].position[i];
+                v[1].position[i] = v[-1].position[i];
+            }
+            for (int c = 0; c < 4; ++c) {
+                v[0].color[c] = v[-2].color[c];
+                v[1].color[c] = v[-1].color[c];
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            v[2].position[i] = q->position[i] + q->halfWidth * side[i];
+            v[3].position[i] = q->position[i] - q->halfWidth * side[i];
+        }
+        for (int corner = 2; corner < 4; ++corner) {
+            for (int c = 0; c < 3; ++c)
+                v[corner].color[c] = q->color[c];
+            if (writeAlpha)
+                v[corner].color[3] = q->life;
+        }
+        ++segments;
+        m_numIndices += 6;
+    }
+    m_quads.Upload(segments);
+}
+
+void CParticleBeam::Render()
+{
+    VertexBuffer* buffer = m_quads.GetBuffer();
+    if (m_numActive < 2 || !buffer || m_numIndices <= 0)
+        return;
+    const bool screenSpace = m_settings.m_emitter2d;
+    const GLFunctions& gl = GL();
+    buffer->Bind();
+    if (screenSpace) {
+        const ScreenInfo& screen = GetScreenInfo();
+        gl.PushMatrix();
+        gl.Scalef(screen.scaleX, screen.scaleY, 0.0f);
+    }
+    if (m_shader) {
+        m_shader->Begin();
+        while (m_shader->NextPass()) {
+            m_shader->CurrentPass()->Apply();
+            // The 2D space has y downwards, which turns the ribbon's winding
+            // round; the pass's own culling switch still decides whether to cull.
+            if (screenSpace)
+                States().SetCullMode(GL_FRONT);
+            buffer->Draw(m_numIndices);
+            m_shader->AdvancePass();
+        }
+    }
+    if (screenSpace)
+        gl.PopMatrix();
+    buffer->Unbind();
+}
+
+void CParticleBeam::Emit(int count)
+{
+    if (m_settings.m_emitterAutomatic)
+        return;
+    if (m_settings.m_emitterEmitFixed)
+        count = m_settings.m_emitterEmitCount;
+    BirthMany(count);
+}
+
+void CParticleBeam::SetTime(long long timeMs)
+{
+    m_emitClock = timeMs;
+    m_stepClock = timeMs;
+}
+
+void CParticleBeam::SetBeamStart(const float position[3])
+{
+    if (!m_active)
+        Birth();
+    if (!m_active)
+        return; // an empty pool has no joint to place
+    for (int i = 0; i < 3; ++i)
+        m_active->position[i] = position[i];
+}
+
+void CParticleBeam::SetBeamEnd(const float position[3])
+{
+    BeamJoint* end = nullptr;
+    if (!m_active) {
+        end = Birth();
+    } else if (!m_active->next) {
+        // The joint there is the start: a newer one takes its place and the
+        // old one becomes the end. Without room for a second joint the start
+        // stays where it is.
+        BeamJoint* start = m_active;
+        if (Birth()) {
+            for (int i = 0; i < 3; ++i)
+                m_active->position[i] = start->position[i];
+            end = start;
+        }
+    } else {
+        end = m_active->next;
+    }
+    if (!end)
+        return;
+    for (int i = 0; i < 3; ++i)
+        end->position[i] = position[i];
+}
+
+void CParticleBeam::SetPosition(const float position[3])
+{
+    for (int i = 0; i < 3; ++i)
+        m_position[i] = position[i];
+}
+
+void CParticleBeam::FreeResources()
+{
+    m_quads.Free();
+    std::vector<BeamJoint>().swap(m_joints);
+    m_active = nullptr;
+    m_free = nullptr;
+    m_numActive = 0;
+    m_numIndices = 0;
+}

@@ -1,0 +1,113 @@
+// CParticleBeam: the live form of a "beam" definition (particlebeamdef.h).
+// Its particles are the joints of one continuous ribbon, newest first; each
+// pair of neighbouring joints is bridged by a quad that turns about the
+// strip's axis to face the camera, and each segment starts where the previous
+// one ended, so the strip has no gaps. Joints are born at the emitter and
+// move, fade and widen like emitter particles, so a moving emitter draws a
+// trail.
+//
+// Time: one update moves every joint by (elapsed ms / emitter_delay) reference
+// steps in one go; there is no catch-up loop, and nothing moves until a whole
+// reference step has passed. Both clocks start at the creation time, so the
+// first step scales by the time since creation, never by the host's uptime.
+//
+// Settings are copied at creation and made safe there:
+// - emitter_delay below PARTICLEBEAM_MIN_DELAY ms becomes that (with a warning), so
+//   the step factor never divides by zero;
+// - numparticles below 0 becomes 0 and above PARTICLEBEAM_MAX_PARTICLES becomes that
+//   limit, both with a warning. A pool of n joints has max(n - 1, 0)
+//   segments; with fewer than two joints alive nothing is drawn;
+// - a negative emitter_emitcount means "until the pool is empty", for
+//   automatic emission as for Emit.
+//
+// The eye (for turning the ribbon) comes from the view record (camera.h),
+// never from GL. Randomness comes from the C library's rand(). Main thread
+// only; only Render calls GL.
+#pragma once
+
+#include <vector>
+
+#include "particle/particlequads.h"
+#include "particle/particlesystem.h"
+#include "particle/systems/particleemitterdef.h"
+
+class CParticleBeamDef;
+class CParticleSystemDef;
+
+#define PARTICLEBEAM_MAX_PARTICLES 100000 // joint pool limit; larger counts are clamped with a warning
+#define PARTICLEBEAM_MIN_DELAY 1          // ms; shorter reference steps are lengthened to it with a warning
+
+struct BeamJoint {
+    float position[3];     // world units (virtual-screen units in 2D)
+    float color[3];        // red, green, blue; 1 is full, may leave 0..1
+    float velocity[3];     // distance per reference step
+    float acceleration[3]; // added to the velocity per reference step; copied at birth
+    float halfWidth;       // half-width of the ribbon at this joint
+    float life;            // > 0 while active; also the vertex alpha with life_alpha
+    BeamJoint* next;       // active list: the older neighbour; free list: the next free joint
+    BeamJoint* prev;       // active list: the newer neighbour; null at the head
+};
+
+class CParticleBeam : public CParticleSystem {
+public:
+    // Copies definition's settings (made safe as above) and looks the shader
+    // up; no joint is born. startMs starts the step and emission clocks.
+    CParticleBeam(const CParticleBeamDef& definition, const float position[3], long long startMs);
+    ~CParticleBeam() override;
+
+    // The type table's factory: writes position into the definition's spawn
+    // position and returns a new beam whose clocks start at startTime
+    // (seconds); null (with an assertion) for a definition of another type.
+    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+
+    bool Update(long long timeMs) override;
+    // Refused when automatic; emitter_emitfixed emits emitter_emitcount
+    // instead; a negative count means until the pool is empty.
+    void Emit(int count) override;
+    void SetTime(long long timeMs) override;
+    // With no joint, one is born; the newest joint moves to position.
+    void SetBeamStart(const float position[3]) override;
+    // With no joint, one is born at position; with one, a newer one is born
+    // on it and the older moves to position; with more, the second newest moves.
+    void SetBeamEnd(const float position[3]) override;
+    void SetPosition(const float position[3]) override;
+    void Render() override;
+    bool IsEndless() const override { return m_settings.m_lifeStep == 0.0f; }
+    const float* GetPosition() const override { return m_position; }
+    void FreeResources() override;
+
+    // --- Inspection (tests, the editor's status) --------------------------
+    const ParticleEmitterSettings& GetSettings() const { return m_settings; }
+    int GetNumJoints() const { return static_cast<int>(m_joints.size()); }
+    int GetNumActive() const { return m_numActive; }
+    // Newest first; null when no joint is active.
+    const BeamJoint* GetNewest() const { return m_active; }
+    // 4 per segment; the first GetNumIndices() / 6 segments are in use.
+    const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
+    int GetNumSegments() const { return m_quads.GetQuadCount(); }
+    int GetNumIndices() const { return m_numIndices; }
+    VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
+    long long GetStepClock() const { return m_stepClock; }
+    long long GetEmitClock() const { return m_emitClock; }
+
+private:
+    void Sanitize();
+    // Takes a joint from the free list and gives it birth at the front of the
+    // active list; null when the pool is exhausted.
+    BeamJoint* Birth();
+    // Births until count are born (negative: until the pool is empty).
+    void BirthMany(int count);
+    void Free(BeamJoint* joint);
+    void RebuildGeometry();
+
+    ParticleEmitterSettings m_settings; // the definition's values, made safe
+    float m_position[3];                // emitter position
+    std::vector<BeamJoint> m_joints;    // the pool, numparticles joints
+    BeamJoint* m_active = nullptr;      // newest first
+    BeamJoint* m_free = nullptr;
+    int m_numActive = 0;
+    CParticleQuads m_quads;             // 4 vertices and 6 indices per segment
+    int m_numIndices = 0;               // indices drawn: 6 per segment of the last rebuild
+    long long m_stepClock;              // ms of the last step
+    long long m_emitClock;              // ms of the last automatic emission
+};

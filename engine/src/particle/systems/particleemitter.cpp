@@ -1,0 +1,391 @@
+#include "particle/systems/particleemitter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "core/assert.h"
+#include "core/console.h"
+#include "renderer/camera.h"
+
+namespace {
+
+const float EMITTER_DEGREES_TO_RADIANS = 0.017453292f;
+
+// Columns 0 and 1 of Rx(angles x) * Ry(angles y) * Rz(angles z): where the
+// quad's x and y offsets go once turned.
+void RotatedAxes(const float angles[3], float axisX[3], float axisY[3])
+{
+    const float a = angles[0] * EMITTER_DEGREES_TO_RADIANS;
+    const float b = angles[1] * EMITTER_DEGREES_TO_RADIANS;
+    const float c = angles[2] * EMITTER_DEGREES_TO_RADIANS;
+    const float sa = std::sin(a), ca = std::cos(a);
+    const float sb = std::sin(b), cb = std::cos(b);
+    const float sc = std::sin(c), cc = std::cos(c);
+    // Rx * Ry, then times the first two columns of Rz.
+    const float xy[3][3] = {
+        {cb, 0.0f, sb},
+        {sa * sb, ca, -sa * cb},
+        {-ca * sb, sa, ca * cb},
+    };
+    for (int row = 0; row < 3; ++row) {
+        axisX[row] = xy[row][0] * cc + xy[row][1] * sc;
+        axisY[row] = -xy[row][0] * sc + xy[row][1] * cc;
+    }
+}
+
+} // namespace
+
+CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const float position[3])
+    : m_position{position[0], position[1], position[2]}
+{
+    m_settings = definition.m_settings;
+    Sanitize();
+    const ParticleEmitterSettings& s = m_settings;
+    AcquireShader(s.m_shader.c_str());
+    for (int i = 0; i < 3; ++i)
+        m_rotation[i] = s.m_rotationBase[i];
+
+    m_particles.assign(static_cast<size_t>(s.m_numParticles), EmitterParticle());
+    m_quads.Allocate(s.m_numParticles);
+    if (!s.m_emitterManual) {
+        EmitSlots(s.m_emitterEmitCount);
+    } else {
+        for (EmitterParticle& particle : m_particles)
+            for (int i = 0; i < 3; ++i)
+                particle.position[i] = m_position[i];
+    }
+
+    // Every slot starts as a quad shrunk to its position, in its colour.
+    vertex_t* vertex = m_quads.GetVertices();
+    for (const EmitterParticle& particle : m_particles) {
+        for (int corner = 0; corner < 4; ++corner, ++vertex) {
+            for (int i = 0; i < 3; ++i) {
+                vertex->position[i] = particle.position[i];
+                vertex->color[i] = particle.color[i];
+            }
+            vertex->color[3] = 1.0f;
+        }
+    }
+    char label[64];
+    std::snprintf(label, sizeof(label), "%s:%i", Assert_SourceName(__FILE__), __LINE__);
+    m_quads.CreateBuffer(label);
+
+    m_stopped = s.m_emitterOnce;
+    if (definition.m_hasOutlineBox) {
+        m_drawOutline = true;
+        for (int i = 0; i < 3; ++i) {
+            m_outlineBox.min[i] = definition.m_outlineMins[i];
+            m_outlineBox.max[i] = definition.m_outlineMaxs[i];
+        }
+        m_outlineBox.Recompute();
+    }
+}
+
+CParticleEmitter::~CParticleEmitter()
+{
+    FreeResources();
+}
+
+CParticleSystem* CParticleEmitter::CreateInstance(CParticleSystemDef* definition, const float position[3],
+                                                  float /*startTime*/)
+{
+    CParticleEmitterDef* emitter = dynamic_cast<CParticleEmitterDef*>(definition);
+    ASSERT_RETURN(emitter!=0, nullptr);
+    for (int i = 0; i < 3; ++i)
+        emitter->m_spawnPosition[i] = position[i];
+    return new CParticleEmitter(*emitter, emitter->m_spawnPosition);
+}
+
+void CParticleEmitter::Sanitize()
+{
+    ParticleEmitterSettings& s = m_settings;
+    if (s.m_numParticles < 0 || s.m_numParticles > PARTICLEEMITTER_MAX_PARTICLES) {
+        const int clamped = s.m_numParticles < 0 ? 0 : PARTICLEEMITTER_MAX_PARTICLES;
+        Console().PrintWarning("Emitter particle count %i is out of range, using %i.\n", s.m_numParticles, clamped);
+        s.m_numParticles = clamped;
+    }
+    if (s.m_emitterDelay < PARTICLEEMITTER_MIN_DELAY) {
+        Console().PrintWarning("Emitter step of %i ms is too short, using %i ms.\n", s.m_emitterDelay,
+                               PARTICLEEMITTER_MIN_DELAY);
+        s.m_emitterDelay = PARTICLEEMITTER_MIN_DELAY;
+    }
+    if (s.m_emitterEmitCount < 0)
+        s.m_emitterEmitCount = -1;
+    else if (s.m_emitterEmitCount > s.m_numParticles)
+        s.m_emitterEmitCount = s.m_numParticles;
+    if (!(s.m_velocityMax > 0.0f))
+        s.m_velocityMax = 0.0f;
+}
+
+void CParticleEmitter::EmitSlots(int count)
+{
+    const int poolSize = static_cast<int>(m_particles.size());
+    for (int born = 0; m_numInUse < poolSize && (count < 0 || born < count); ++born)
+        Birth(m_particles[m_numInUse++]);
+}
+
+void CParticleEmitter::Birth(EmitterParticle& p)
+{
+    const ParticleEmitterSettings& s = m_settings;
+    p.active = true;
+    p.life = s.m_lifeBase;
+    if (s.m_lifeRandom)
+        p.life += static_cast<float>(std::rand() % 100) * s.m_lifeRange * 0.01f;
+
+    if (s.m_emitterType == 0) {
+        for (int i = 0; i < 3; ++i)
+            p.position[i] = m_position[i];
+    } else if (s.m_emitterType == 1) {
+        for (int i = 0; i < 3; ++i)
+            p.position[i] = m_position[i] + static_cast<float>(std::rand() % 200 - 100) * s.m_emitterRadius * 0.01f;
+    } // any other type: the slot keeps its previous position
+
+    for (int i = 0; i < 3; ++i)
+        p.velocity[i] = s.m_velocityBase[i];
+    if (s.m_velocityRandom) {
+        for (int i = 0; i < 3; ++i)
+            p.velocity[i] += static_cast<float>(std::rand() % 100) * s.m_velocityRange[i] * 0.01f;
+        const float length = std::sqrt(p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] +
+                                       p.velocity[2] * p.velocity[2]);
+        // A zero velocity has no direction to keep: left as it is rather than divided by 0.
+        if (length > 0.0f && length >= s.m_velocityMax) {
+            const float scale = s.m_velocityMax / length;
+            for (float& v : p.velocity)
+                v *= scale;
+        }
+    }
+
+    for (int i = 0; i < 3; ++i)
+        p.color[i] = s.m_colorBase[i];
+    if (s.m_colorRandom) {
+        p.color[0] += static_cast<float>(std::rand() % 100) * s.m_colorRange[0] * 0.01f;
+        if (s.m_colorProportional) {
+            p.color[1] = p.color[2] = p.color[0];
+        } else {
+            p.color[1] += static_cast<float>(std::rand() % 100) * s.m_colorRange[1] * 0.01f;
+            p.color[2] += static_cast<float>(std::rand() % 100) * s.m_colorRange[2] * 0.01f;
+        }
+    }
+
+    p.size[0] = s.m_sizeBase[0];
+    p.size[1] = s.m_sizeBase[1];
+    if (s.m_sizeRandom) {
+        p.size[0] += static_cast<float>(std::rand() % 10000) * s.m_sizeRange[0] * 0.0001f;
+        if (s.m_sizeProportional)
+            p.size[1] = p.size[0];
+        else
+            p.size[1] += static_cast<float>(std::rand() % 10000) * s.m_sizeRange[1] * 0.0001f;
+    }
+}
+
+void CParticleEmitter::RemoveAt(int index)
+{
+    const int last = m_numInUse - 1;
+    if (index != last)
+        std::swap(m_particles[index], m_particles[last]);
+    m_particles[last].active = false;
+    m_numInUse = last;
+}
+
+void CParticleEmitter::Step(int& rebirths)
+{
+    const ParticleEmitterSettings& s = m_settings;
+    const bool removeDead = m_stopped || s.m_emitterManual || s.m_emitterAutomatic;
+    int i = 0;
+    while (i < m_numInUse) {
+        EmitterParticle& p = m_particles[i];
+        p.life -= s.m_lifeStep;
+        const bool dies =
+            p.life <= 0.0f || (s.m_colorDeath && p.color[0] < 0.0f && p.color[1] < 0.0f && p.color[2] < 0.0f);
+        if (dies) {
+            if (!removeDead && (s.m_emitterEmitCount < 0 || rebirths < s.m_emitterEmitCount)) {
+                Birth(p);
+                ++rebirths;
+                ++i;
+            } else {
+                RemoveAt(i); // the particle moved into slot i is handled next
+            }
+            continue;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            p.velocity[axis] += s.m_acceleration[axis];
+            p.position[axis] += p.velocity[axis];
+        }
+        if (s.m_sizeChange) {
+            p.size[0] += s.m_sizeStep[0];
+            p.size[1] += s.m_sizeStep[1];
+        }
+        if (s.m_colorChange)
+            for (int c = 0; c < 3; ++c)
+                p.color[c] += s.m_colorStep[c];
+        ++i;
+    }
+    if (s.m_rotationEnable && s.m_rotationChange)
+        for (int axis = 0; axis < 3; ++axis)
+            m_rotation[axis] += s.m_rotationStep[axis];
+    ++m_numSteps;
+}
+
+bool CParticleEmitter::Update(long long timeMs)
+{
+    const ParticleEmitterSettings& s = m_settings;
+    m_visible = true;
+    bool result = s.m_emitterManual;
+
+    if (s.m_emitterAutomatic && !m_stopped && timeMs - m_emitClock > s.m_emitterEmitDelay) {
+        EmitSlots(s.m_emitterEmitCount);
+        m_emitClock = timeMs;
+        result = true;
+    }
+
+    const long long delay = s.m_emitterDelay; // >= PARTICLEEMITTER_MIN_DELAY
+    if (timeMs - m_stepClock < delay) {
+        RebuildVertices();
+        return true;
+    }
+    if (m_firstUpdate) {
+        // No step yet, but particles born by the emission above need vertices.
+        m_stepClock = timeMs;
+        m_firstUpdate = false;
+        RebuildVertices();
+        return true;
+    }
+
+    int rebirths = 0;
+    int steps = 0;
+    do {
+        Step(rebirths);
+        m_stepClock += delay;
+        ++steps;
+    } while (timeMs - m_stepClock >= delay && steps < PARTICLEEMITTER_MAX_STEPS);
+    // A pause longer than the steps allowed: the rest is skipped, keeping the
+    // phase of the step clock.
+    if (timeMs - m_stepClock >= delay)
+        m_stepClock = timeMs - (timeMs - m_stepClock) % delay;
+
+    if (m_numInUse > 0) {
+        RebuildVertices();
+        result = true;
+    }
+    if (m_stopped || (!s.m_emitterPerm && !s.m_emitterAutomatic))
+        return result;
+    return true;
+}
+
+void CParticleEmitter::RebuildVertices()
+{
+    const ParticleEmitterSettings& s = m_settings;
+    // Each quad is position + cx * w * axisX + cy * h * axisY for the corners
+    // (cx, cy) = (-1, -1), (-1, 1), (1, -1), (1, 1). The camera-facing quad's
+    // first corner is at the top (-R + U), so its y axis is the camera's down.
+    float axisX[3] = {1.0f, 0.0f, 0.0f};
+    float axisY[3] = {0.0f, 1.0f, 0.0f};
+    if (s.m_rotationEnable) {
+        RotatedAxes(m_rotation, axisX, axisY);
+    } else if (!s.m_emitter2d) {
+        const ViewRecord& view = View_Get();
+        for (int i = 0; i < 3; ++i) {
+            axisX[i] = view.right[i];
+            axisY[i] = -view.up[i];
+        }
+        if (s.m_emitterXFixed) {
+            axisY[0] = axisY[2] = 0.0f;
+            axisY[1] = -1.0f;
+        }
+    }
+
+    const bool writeColor = s.m_colorChange || s.m_lifeAlpha;
+    vertex_t* vertex = m_quads.GetVertices();
+    for (int n = 0; n < m_numInUse; ++n, vertex += 4) {
+        const EmitterParticle& p = m_particles[n];
+        float x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = axisX[i] * p.size[0];
+            y[i] = axisY[i] * p.size[1];
+        }
+        for (int i = 0; i < 3; ++i) {
+            vertex[0].position[i] = p.position[i] - x[i] - y[i];
+            vertex[1].position[i] = p.position[i] - x[i] + y[i];
+            vertex[2].position[i] = p.position[i] + x[i] - y[i];
+            vertex[3].position[i] = p.position[i] + x[i] + y[i];
+        }
+        if (writeColor) {
+            for (int corner = 0; corner < 4; ++corner) {
+                float* color = vertex[corner].color;
+                color[0] = p.color[0];
+                color[1] = p.color[1];
+                color[2] = p.color[2];
+                color[3] = p.life;
+            }
+        }
+    }
+    m_quads.Upload(m_numInUse);
+}
+
+void CParticleEmitter::Emit(int count)
+{
+    if (m_stopped || m_settings.m_emitterAutomatic)
+        return;
+    if (m_settings.m_emitterEmitFixed)
+        count = m_settings.m_emitterEmitCount; // -1 fills the pool
+    else if (count <= 0)
+        return;
+    EmitSlots(count);
+}
+
+void CParticleEmitter::SetTime(long long timeMs)
+{
+    m_emitClock = timeMs;
+    m_stepClock = timeMs;
+}
+
+void CParticleEmitter::SetPosition(const float position[3])
+{
+    for (int i = 0; i < 3; ++i)
+        m_position[i] = position[i];
+    if (m_settings.m_emitterPosFixed)
+        for (EmitterParticle& particle : m_particles)
+            for (int i = 0; i < 3; ++i)
+                particle.position[i] = position[i];
+}
+
+void CParticleEmitter::Stop(bool stop)
+{
+    m_stopped = stop;
+    m_settings.m_emitterManual = false;
+    m_settings.m_emitterPerm = false;
+    if (stop)
+        m_drawOutline = false;
+}
+
+void CParticleEmitter::Render()
+{
+    if (!m_visible)
+        return;
+    m_quads.Draw(m_shader, m_numInUse, m_settings.m_emitter2d);
+}
+
+void CParticleEmitter::DrawBounds()
+{
+    if (!m_drawOutline)
+        return;
+    const GLFunctions& gl = GL();
+    gl.PushMatrix();
+    gl.Translatef(m_position[0], m_position[1], m_position[2]);
+    m_outlineBox.Draw();
+    gl.PopMatrix();
+}
+
+bool CParticleEmitter::IsEndless() const
+{
+    return m_settings.m_lifeStep == 0.0f;
+}
+
+void CParticleEmitter::FreeResources()
+{
+    m_quads.Free();
+    std::vector<EmitterParticle>().swap(m_particles);
+    m_numInUse = 0;
+}

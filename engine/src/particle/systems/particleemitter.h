@@ -1,0 +1,118 @@
+// CParticleEmitter: the live form of an "emitter" definition
+// (particleemitterdef.h). A fixed pool of particles born at or around the
+// emitter, moved by a constant per-step velocity and acceleration, changed in
+// colour and size by constant steps, losing life by a constant step, reborn
+// or removed when they die, and drawn as textured quads.
+//
+// Simulation runs in fixed steps of emitter_delay milliseconds; Update runs as
+// many steps as the time since the last step holds (no step on the very first
+// update, which only starts the step clock). The particles in use are packed
+// at the front of the pool: a removed particle is swapped with the last one in
+// use, so one draw covers them.
+//
+// Quads face the camera (axes read from the view record, camera.h, never from
+// GL), or lie in the 640 x 480 virtual screen (emitter_2d), or in the
+// emitter's own rotated frame (rotation_enable; it wins over emitter_2d for
+// the vertices, while the 2D scale still applies when drawing).
+//
+// Settings are copied at creation and made safe there, so that no definition
+// can hang, crash or poison the simulation:
+// - numparticles below 0 becomes 0 and above PARTICLEEMITTER_MAX_PARTICLES
+//   becomes that limit, both with a warning;
+// - emitter_delay below 1 ms becomes 1 ms (with a warning): steps stay tied to
+//   the clock, so particle speed keeps following time;
+// - any negative emitter_emitcount means all, like -1; a count above the pool
+//   is lowered to the pool size;
+// - velocity_max below 0 counts as 0, and a zero-length birth velocity is
+//   never scaled, so the limit never divides by zero.
+// One update runs at most PARTICLEEMITTER_MAX_STEPS steps; time beyond them
+// (a long pause of the host) is skipped.
+//
+// Randomness comes from the C library's rand(). Main thread only; only
+// Render and DrawBounds call GL.
+#pragma once
+
+#include <vector>
+
+#include "particle/particlequads.h"
+#include "particle/particlesystem.h"
+#include "particle/systems/particleemitterdef.h"
+#include "renderer/boundingbox.h"
+
+class CParticleSystemDef;
+
+#define PARTICLEEMITTER_MAX_PARTICLES 100000 // pool size limit; larger counts are clamped with a warning
+#define PARTICLEEMITTER_MIN_DELAY 1          // ms; shorter steps are lengthened to it with a warning
+#define PARTICLEEMITTER_MAX_STEPS 1000       // steps per update; the rest of a longer pause is skipped
+
+struct EmitterParticle {
+    float position[3]; // world units (virtual-screen units in 2D)
+    float color[3];    // red, green, blue; 1 is full, may leave 0..1
+    float velocity[3]; // distance per step
+    float size[2];     // half-width, half-height
+    float life;        // > 0 while alive; also the vertex alpha
+    bool active;       // in use
+};
+
+class CParticleEmitter : public CParticleSystem {
+public:
+    // Copies definition's settings (made safe as above), looks the shader up
+    // and emits the first particles unless manual.
+    CParticleEmitter(const CParticleEmitterDef& definition, const float position[3]);
+    ~CParticleEmitter() override;
+
+    // The type table's factory: writes position into the definition's spawn
+    // position and returns a new emitter; null (with an assertion) for a
+    // definition of another type.
+    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+
+    bool Update(long long timeMs) override;
+    void Emit(int count) override;
+    void SetTime(long long timeMs) override;
+    void SetPosition(const float position[3]) override;
+    void Stop(bool stop) override;
+    void Render() override;
+    void DrawBounds() override;
+    bool IsEndless() const override;
+    const float* GetPosition() const override { return m_position; }
+    void FreeResources() override;
+
+    // --- Inspection (tests, the editor's status) --------------------------
+    const ParticleEmitterSettings& GetSettings() const { return m_settings; }
+    int GetNumParticles() const { return static_cast<int>(m_particles.size()); }
+    int GetNumInUse() const { return m_numInUse; }
+    const EmitterParticle* GetParticles() const { return m_particles.data(); }
+    // 4 per pool slot; the first 4 x GetNumInUse() are those handed to the buffer.
+    const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
+    VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
+    const float* GetRotation() const { return m_rotation; }
+    long long GetStepClock() const { return m_stepClock; }
+    long long GetEmitClock() const { return m_emitClock; }
+    // Simulation steps run since creation.
+    long long GetNumSteps() const { return m_numSteps; }
+    bool HasOutlineBox() const { return m_drawOutline; }
+
+private:
+    void Sanitize();
+    // Births in the slots after those in use until count are born or the pool
+    // is full; a negative count fills the pool.
+    void EmitSlots(int count);
+    void Birth(EmitterParticle& particle);
+    void RemoveAt(int index);
+    // One simulation step; rebirths counts the rebirths of this update.
+    void Step(int& rebirths);
+    void RebuildVertices();
+
+    ParticleEmitterSettings m_settings;     // the definition's values, made safe
+    float m_position[3];                    // emitter position
+    std::vector<EmitterParticle> m_particles; // the pool, numparticles slots
+    int m_numInUse = 0;                     // the first m_numInUse slots are alive
+    CParticleQuads m_quads;                 // 4 vertices and 6 indices per slot
+    float m_rotation[3];                    // current angles in degrees
+    long long m_stepClock = 0;              // ms of the last step
+    long long m_emitClock = 0;              // ms of the last automatic emission
+    long long m_numSteps = 0;
+    bool m_firstUpdate = true;              // the next step-length update only starts the clock
+    bool m_drawOutline = false;             // the definition had an outline box and Stop(true) was not called
+    BoundingBox m_outlineBox;               // relative to the emitter
+};

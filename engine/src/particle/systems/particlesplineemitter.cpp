@@ -1,0 +1,307 @@
+#include "particle/systems/particlesplineemitter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/assert.h"
+#include "core/console.h"
+#include "math/spline/spline.h"
+#include "particle/particlevector.h"
+#include "particle/systems/particlesplineemitterdef.h"
+#include "renderer/camera.h"
+
+float SplineEmitter_EvaluateCurve(const CSpline* curve, float time)
+{
+    // A curve left empty by a failed load evaluates to 0 (the spline's own
+    // answer for no nodes); a missing one reads the same, so the system shows
+    // nothing of that channel rather than stopping.
+    return curve ? curve->Evaluate(time).x : 0.0f;
+}
+
+CParticleSplineEmitter::CParticleSplineEmitter(CParticleSplineEmitterDef& definition, const float position[3],
+                                               float startTime)
+    : m_definition(&definition),
+      m_base{position[0], position[1], position[2]},
+      m_position{position[0], position[1], position[2]},
+      m_emitterVelocity{0.0f, 0.0f, 0.0f},
+      m_startTime(startTime),
+      m_lastUpdateMs(static_cast<double>(startTime) * 1000.0),
+      m_lastEmission(startTime)
+{
+    const ParticleSplineEmitterSettings& s = definition.m_settings;
+    AcquireShader(s.m_shader.c_str());
+    for (int i = 0; i < 2; ++i)
+        m_birthSize[i] = SplineEmitter_EvaluateCurve(s.m_size[i], 0.0f);
+    for (int i = 0; i < 4; ++i)
+        m_birthColor[i] = SplineEmitter_EvaluateCurve(s.m_color[i], 0.0f);
+
+    int count = s.m_numParticles;
+    if (count < 0 || count > PARTICLESPLINEEMITTER_MAX_PARTICLES) {
+        const int clamped = count < 0 ? 0 : PARTICLESPLINEEMITTER_MAX_PARTICLES;
+        Console().PrintWarning("Spline emitter particle count %i is out of range, using %i.\n", count, clamped);
+        count = clamped;
+    }
+    m_pool.assign(static_cast<size_t>(count), SplineParticle());
+    for (size_t i = 0; i < m_pool.size(); ++i)
+        m_pool[i].next = i + 1 < m_pool.size() ? &m_pool[i + 1] : nullptr;
+    m_free = m_pool.empty() ? nullptr : &m_pool[0];
+
+    m_quads.Allocate(count);
+    if (count > 0) {
+        char label[64];
+        std::snprintf(label, sizeof(label), "%s:%i", Assert_SourceName(__FILE__), __LINE__);
+        m_quads.CreateBuffer(label);
+    }
+    definition.AttachReader(this);
+}
+
+CParticleSplineEmitter::~CParticleSplineEmitter()
+{
+    if (m_definition)
+        m_definition->DetachReader(this);
+    FreeResources();
+}
+
+CParticleSystem* CParticleSplineEmitter::CreateInstance(CParticleSystemDef* definition, const float position[3],
+                                                        float startTime)
+{
+    CParticleSplineEmitterDef* spline = dynamic_cast<CParticleSplineEmitterDef*>(definition);
+    ASSERT_RETURN(spline!=0, nullptr);
+    for (int i = 0; i < 3; ++i)
+        spline->m_spawnPosition[i] = position[i];
+    return new CParticleSplineEmitter(*spline, spline->m_spawnPosition, startTime);
+}
+
+void CParticleSplineEmitter::DetachDefinition()
+{
+    m_definition = nullptr;
+}
+
+void CParticleSplineEmitter::UpdateEmitterPosition(double now)
+{
+    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    for (int i = 0; i < 3; ++i)
+        m_position[i] = m_base[i];
+    if (!s.m_emitterMoves)
+        return;
+    // A period that is not positive has no pass along the path to divide
+    // into: the emitter rests where the path starts.
+    float f = 0.0f;
+    if (s.m_emitterMovementPeriod > 0.0f) {
+        const double phase = (now - m_startTime) / s.m_emitterMovementPeriod;
+        f = static_cast<float>(phase - std::floor(phase));
+    }
+    for (int i = 0; i < 3; ++i)
+        m_position[i] +=
+            2.0f * s.m_emitterMovementRadius * (SplineEmitter_EvaluateCurve(s.m_emitterPosition[i], f) - 0.5f);
+}
+
+bool CParticleSplineEmitter::Update(long long timeMs)
+{
+    if (!m_definition)
+        return false;
+    // Compared in milliseconds: 1151 x 0.001 - 1150 x 0.001 is just under
+    // 0.001 in binary, and would make a whole millisecond count as less.
+    const double elapsedMs = static_cast<double>(timeMs) - m_lastUpdateMs;
+    if (elapsedMs < PARTICLESPLINEEMITTER_MIN_UPDATE_MS)
+        return true;
+    m_lastUpdateMs = static_cast<double>(timeMs);
+    const double now = static_cast<double>(timeMs) * 0.001;
+    const double dt = elapsedMs * 0.001;
+
+    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    UpdateEmitterPosition(now);
+
+    if (s.m_emitterAutomatic && (!s.m_emitterOnce || !m_emittedOnce) && now - m_lastEmission > s.m_emitterDelay) {
+        Emit(s.m_emitterCount);
+        m_lastEmission = now;
+        m_emittedOnce = true;
+    }
+
+    for (SplineParticle* p = m_active; p;) {
+        SplineParticle* next = p->next;
+        if (!UpdateParticle(*p, static_cast<float>(dt))) {
+            // Unlink from the active list and push onto the free list.
+            if (p->prev)
+                p->prev->next = p->next;
+            else
+                m_active = p->next;
+            if (p->next)
+                p->next->prev = p->prev;
+            p->prev = nullptr;
+            p->next = m_free;
+            m_free = p;
+            --m_numActive;
+        }
+        p = next;
+    }
+
+    RebuildVertices();
+    return !(s.m_emitterOnce && m_emittedOnce && m_numActive == 0);
+}
+
+bool CParticleSplineEmitter::UpdateParticle(SplineParticle& p, float dt)
+{
+    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    p.remaining -= dt;
+    if (p.remaining <= 0.0f) {
+        if (!s.m_lifePeriodic)
+            return false;
+        p.remaining = p.life;
+    }
+    p.lifeFraction = p.remaining / p.life; // life >= PARTICLESPLINEEMITTER_MIN_LIFE
+
+    if (s.m_positionFixed) {
+        for (int i = 0; i < 3; ++i)
+            p.position[i] = m_position[i];
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            p.velocity[i] += dt * s.m_acceleration[i];
+            p.position[i] += dt * p.velocity[i];
+        }
+    }
+
+    const float age = 1.0f - p.lifeFraction;
+    for (int i = 0; i < 2; ++i)
+        p.size[i] = s.m_sizeScale[i] * SplineEmitter_EvaluateCurve(s.m_size[i], age);
+    for (int i = 0; i < 4; ++i)
+        p.color[i] = SplineEmitter_EvaluateCurve(s.m_color[i], age);
+    return true;
+}
+
+void CParticleSplineEmitter::Emit(int count)
+{
+    if (!m_definition)
+        return;
+    for (int born = 0; born < count && m_free; ++born) {
+        SplineParticle* p = m_free;
+        m_free = p->next;
+        p->prev = nullptr;
+        p->next = m_active;
+        if (m_active)
+            m_active->prev = p;
+        m_active = p;
+        ++m_numActive;
+        Birth(*p);
+    }
+}
+
+void CParticleSplineEmitter::Birth(SplineParticle& p)
+{
+    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    p.lifeFraction = 1.0f;
+    float life = s.m_lifeTime;
+    if (s.m_lifeRandom)
+        life += static_cast<float>(std::rand() % 200 - 100) * s.m_lifeRange * 0.01f;
+    // The age divides by the life: a zero or negative one (from the file or
+    // the random deviation) would make it undefined.
+    if (!(life >= PARTICLESPLINEEMITTER_MIN_LIFE))
+        life = PARTICLESPLINEEMITTER_MIN_LIFE;
+    p.life = life;
+    p.remaining = life;
+
+    for (int i = 0; i < 3; ++i)
+        p.position[i] = m_position[i];
+    if (!s.m_positionFixed) {
+        if (s.m_emitterMode == eSplineEmitterMode_Sphere) {
+            float direction[3];
+            for (float& d : direction)
+                d = static_cast<float>(std::rand() % 200 - 100) * 0.01f;
+            ParticleVector_Normalize(direction);
+            for (int i = 0; i < 3; ++i)
+                p.position[i] += direction[i] * s.m_emitterRadius;
+        } else if (s.m_emitterMode == eSplineEmitterMode_Box) {
+            for (int i = 0; i < 3; ++i)
+                p.position[i] += static_cast<float>(std::rand() % 200 - 100) * s.m_emitterRadius * 0.01f;
+        } // Point, and any other mode, is born on the emitter
+    }
+
+    for (int i = 0; i < 3; ++i)
+        p.velocity[i] = 0.0f;
+    if (s.m_velocityRandom)
+        for (int i = 0; i < 3; ++i)
+            p.velocity[i] = static_cast<float>(std::rand() % 100) * s.m_velocityRange[i] * 0.01f;
+    for (int i = 0; i < 3; ++i)
+        p.velocity[i] += s.m_velocityBase[i] + m_emitterVelocity[i];
+
+    // Until its first update a particle shows the curves' start, unscaled.
+    p.size[0] = m_birthSize[0];
+    p.size[1] = m_birthSize[1];
+    for (int i = 0; i < 4; ++i)
+        p.color[i] = m_birthColor[i];
+}
+
+void CParticleSplineEmitter::RebuildVertices()
+{
+    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    const ViewRecord& view = View_Get();
+    const float* m = view.view;
+    // Columns of the view's rotation rows: (m0, m4, m8) is the camera's right
+    // axis, (m1, m5, m9) its up axis and (m2, m6, m10) its z axis.
+    const float cameraRight[3] = {m[0], m[4], m[8]};
+    const float cameraUp[3] = {m[1], m[5], m[9]};
+    const float cameraZ[3] = {m[2], m[6], m[10]};
+    const float worldUp[3] = {0.0f, 1.0f, 0.0f};
+
+    vertex_t* vertex = m_quads.GetVertices();
+    for (const SplineParticle* p = m_active; p; p = p->next, vertex += 4) {
+        float right[3], up[3];
+        if (s.m_alignToVelocity) {
+            for (int i = 0; i < 3; ++i)
+                right[i] = p->velocity[i];
+            ParticleVector_Normalize(right);
+            ParticleVector_Cross(up, cameraZ, right);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                right[i] = cameraRight[i];
+                up[i] = s.m_xAxisFixed ? worldUp[i] : cameraUp[i];
+            }
+        }
+        // The shared quad layout is a strip: (0,1) -R+U, (0,0) -R-U, (1,1)
+        // +R+U, (1,0) +R-U. Its two triangles are the fan of corners -R+U,
+        // -R-U, +R-U, +R+U split along the same diagonal.
+        const float w = p->size[0], h = p->size[1];
+        for (int i = 0; i < 3; ++i) {
+            const float x = w * right[i], y = h * up[i];
+            vertex[0].position[i] = p->position[i] - x + y;
+            vertex[1].position[i] = p->position[i] - x - y;
+            vertex[2].position[i] = p->position[i] + x + y;
+            vertex[3].position[i] = p->position[i] + x - y;
+        }
+        for (int corner = 0; corner < 4; ++corner)
+            for (int c = 0; c < 4; ++c)
+                vertex[corner].color[c] = p->color[c];
+    }
+    m_numBuilt = m_numActive;
+    m_quads.Upload(m_numBuilt);
+}
+
+void CParticleSplineEmitter::SetPosition(const float position[3])
+{
+    for (int i = 0; i < 3; ++i)
+        m_base[i] = position[i];
+}
+
+void CParticleSplineEmitter::SetVelocity(const float velocity[3])
+{
+    for (int i = 0; i < 3; ++i)
+        m_emitterVelocity[i] = velocity[i];
+}
+
+void CParticleSplineEmitter::Render()
+{
+    if (!m_shader || !m_definition || m_numActive <= 0 || m_numBuilt <= 0)
+        return;
+    m_quads.Draw(m_shader, m_numBuilt, false);
+}
+
+void CParticleSplineEmitter::FreeResources()
+{
+    m_quads.Free();
+    std::vector<SplineParticle>().swap(m_pool);
+    m_active = nullptr;
+    m_free = nullptr;
+    m_numActive = 0;
+    m_numBuilt = 0;
+}

@@ -1,0 +1,125 @@
+// CParticleSplineEmitter: the live form of a "spline_emitter" definition
+// (particlesplineemitterdef.h). Particles simulate in real time (seconds, not
+// fixed steps) and take their colour and size from the definition's curves
+// over their age (0 at birth, 1 at death); the emitter itself may travel
+// along a closed path given by three position curves. Particles are
+// camera-facing quads, optionally stretched along their velocity.
+//
+// Unlike the other types, a spline emitter keeps reading its definition (the
+// curves and the emission, life and movement flags) on every update, so edits
+// to the definition show at once. Curves are looked up through the definition
+// each time, never cached, so a curve the parser or SetDefaults replaced is
+// never read stale; an empty curve reads as 0. The definition must outlive the
+// emitter; hosts reset the particle manager before they delete or replace
+// definitions. As a safety net the definition knows its readers and detaches
+// them when it is deleted: a detached emitter never touches it again, draws
+// nothing and reports itself finished at its next update.
+//
+// Values from files are made safe where they would divide by zero:
+// - a particle's life is at least PARTICLESPLINEEMITTER_MIN_LIFE seconds (life_time 0
+//   or a random deviation below it), so its age is always defined;
+// - a movement period that is not positive keeps the emitter at the start of
+//   its path (curve time 0) instead of dividing by it;
+// - numparticles below 0 becomes 0 and above PARTICLESPLINEEMITTER_MAX_PARTICLES
+//   becomes that limit, both with a warning.
+//
+// Particles live in one pool allocated at creation and move between an active
+// list (newest first) and a free list; quads are written for the active list
+// in that order. Randomness comes from the C library's rand(). Main thread
+// only; only Render calls GL.
+#pragma once
+
+#include <vector>
+
+#include "particle/particlequads.h"
+#include "particle/particlesystem.h"
+
+class CParticleSplineEmitterDef;
+class CParticleSystemDef;
+class CSpline;
+
+#define PARTICLESPLINEEMITTER_MAX_PARTICLES 100000 // pool size limit; larger counts are clamped with a warning
+#define PARTICLESPLINEEMITTER_MIN_LIFE 0.001f      // seconds; shorter particle lives are lengthened to it
+#define PARTICLESPLINEEMITTER_MIN_UPDATE_MS 1.0    // updates closer together than this (ms) do nothing
+
+struct SplineParticle {
+    float lifeFraction;   // remaining / life, 0..1
+    float life;           // seconds at birth, >= PARTICLESPLINEEMITTER_MIN_LIFE
+    float remaining;      // seconds left, <= life
+    float position[3];    // world units
+    float velocity[3];    // units per second
+    float size[2];        // half-width, half-height (curves times size_scale)
+    float color[4];       // red, green, blue, alpha from the colour curves
+    SplineParticle* prev; // active list: newer neighbour; null at the head
+    SplineParticle* next; // active or free list: next entry
+};
+
+class CParticleSplineEmitter : public CParticleSystem {
+public:
+    // Reads definition (which must outlive the emitter unless it detaches it),
+    // looks the shader up, takes the curves' age-0 values and allocates the
+    // pool. startTime is in seconds, on the clock of Update (ms x 0.001).
+    CParticleSplineEmitter(CParticleSplineEmitterDef& definition, const float position[3], float startTime);
+    ~CParticleSplineEmitter() override;
+
+    // The type table's factory: writes position into the definition's spawn
+    // position and returns a new spline emitter; null (with an assertion) for
+    // a definition of another type.
+    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+
+    bool Update(long long timeMs) override;
+    void Emit(int count) override;
+    void SetPosition(const float position[3]) override;
+    void SetVelocity(const float velocity[3]) override;
+    void Render() override;
+    bool IsEndless() const override { return false; }
+    const float* GetPosition() const override { return m_base; }
+    void FreeResources() override;
+
+    // Called by the definition's destructor: the emitter forgets it, stops
+    // drawing and finishes at its next update.
+    void DetachDefinition();
+
+    // --- Inspection (tests, the editor's status) --------------------------
+    const CParticleSplineEmitterDef* GetDefinition() const { return m_definition; }
+    // Where the emitter is now (its base, or on its path).
+    const float* GetEmitterPosition() const { return m_position; }
+    int GetNumParticles() const { return static_cast<int>(m_pool.size()); }
+    int GetNumActive() const { return m_numActive; }
+    // Newest first; null when none is active.
+    const SplineParticle* GetFirstActive() const { return m_active; }
+    // 4 per pool slot; the first 4 x GetNumBuilt() are those handed to the buffer.
+    const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
+    // Quads written by the last update: what Render draws, even when Emit
+    // has added particles since.
+    int GetNumBuilt() const { return m_numBuilt; }
+    VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
+    bool HasEmittedOnce() const { return m_emittedOnce; }
+
+private:
+    void Birth(SplineParticle& particle);
+    // Advances one particle by dt seconds; false when it dies.
+    bool UpdateParticle(SplineParticle& particle, float dt);
+    void RebuildVertices();
+    void UpdateEmitterPosition(double now);
+
+    CParticleSplineEmitterDef* m_definition; // read every update; null once detached
+    float m_base[3];                         // emitter base (spawn position, SetPosition)
+    float m_position[3];                     // current emitter position
+    float m_emitterVelocity[3];              // added to each new particle, units per second
+    double m_startTime;                      // seconds
+    double m_lastUpdateMs;                   // ms: time steps are compared in the clock's own unit
+    double m_lastEmission;                   // seconds
+    bool m_emittedOnce = false;              // an automatic emission has run
+    float m_birthSize[2];                    // size curves at age 0, unscaled
+    float m_birthColor[4];                   // colour curves at age 0
+    std::vector<SplineParticle> m_pool;      // numparticles, allocated once
+    SplineParticle* m_active = nullptr;      // newest first
+    SplineParticle* m_free = nullptr;
+    int m_numActive = 0;
+    int m_numBuilt = 0;                      // quads written and handed to the buffer, <= m_numActive at that time
+    CParticleQuads m_quads;                  // 4 vertices and 6 indices per pool slot
+};
+
+// The first value component of curve at time; 0 for an empty or missing curve.
+float SplineEmitter_EvaluateCurve(const CSpline* curve, float time);

@@ -1,0 +1,125 @@
+#include "renderer/consoleview.h"
+
+#include <GL/glew.h>
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/console.h"
+#include "gui/font.h"
+#include "renderer/renderer.h"
+#include "renderer/statemanager.h"
+#include "shader/shader.h"
+#include "shader/shaderstage.h"
+
+namespace {
+
+CFont* s_font = nullptr;
+Shader* s_background = nullptr;
+
+// Width in screen units of text drawn with the view's cell size: the font's
+// own character widths, scaled as DrawText scales them. Colour codes are
+// counted as characters, which only matters for a cursor behind a code.
+float TextWidth(const std::string& text, float cellWidth)
+{
+    const float scale = cellWidth * s_font->GetScaleX() / static_cast<float>(s_font->GetMapWidth()) * FONT_GRID;
+    float width = 0.0f;
+    for (unsigned char c : text)
+        width += static_cast<float>(s_font->GetWidth(c));
+    return width * scale;
+}
+
+} // namespace
+
+void ConsoleView_SetFont(CFont* font)
+{
+    s_font = font;
+}
+
+CFont* ConsoleView_GetFont()
+{
+    return s_font;
+}
+
+void ConsoleView_SetBackground(Shader* shader)
+{
+    s_background = shader;
+}
+
+void ConsoleView_Draw()
+{
+    if (!s_font || !Renderer::GetInstance().GetInitialized())
+        return;
+    CEngineConsole& console = Console();
+    StateManager& states = States();
+    const int lines = console.GetNumDisplayLines();
+    const float cell = static_cast<float>(console.GetCharWidth());
+    const float lineHeight = static_cast<float>(console.GetLineHeight());
+    const float area[2] = {static_cast<float>(GetScreenInfo().width), lines * lineHeight};
+    const float origin[2] = {0.0f, 0.0f};
+
+    if (s_background) {
+        glColor4f(0.25f, 0.25f, 0.3f, 1.0f);
+        s_background->Begin();
+        while (s_background->NextPass()) {
+            s_background->CurrentPass()->Apply();
+            Renderer::GetInstance().DrawQuad(origin, area);
+            s_background->AdvancePass();
+        }
+    } else {
+        states.SetTexture2D(false);
+        states.SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
+        Renderer::GetInstance().DrawQuad(origin, area);
+        states.SetTexture2D(true);
+    }
+
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // Display line 0 sits above the top edge: the lines end one row early
+    // to leave the last row to the prompt.
+    for (int i = 1; i < lines; ++i)
+        DrawText(s_font, 0.0f, (i - 1) * lineHeight, cell, lineHeight, "%s", console.GetDisplayLine(i).c_str());
+
+    const float promptY = (lines - 1) * lineHeight;
+    DrawText(s_font, 0.0f, promptY, cell, lineHeight, "^6>");
+    const std::string& input = console.GetInput();
+    const int width = console.GetLineWidth();
+    int start = 0;
+    if (width > 0 && static_cast<int>(input.size()) > width)
+        start = std::max(0, console.GetCursor() - width);
+    const std::string shown = input.substr(static_cast<size_t>(start), static_cast<size_t>(std::max(width, 0)));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawText(s_font, cell, promptY, cell, lineHeight, "%s", shown.c_str());
+
+    const float alpha = static_cast<float>((std::sin(SDL_GetTicks() * 0.01) + 1.0) * 0.5);
+    const float cursorX = cell + TextWidth(input.substr(static_cast<size_t>(start),
+                                                        static_cast<size_t>(console.GetCursor() - start)), cell);
+    states.SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    DrawText(s_font, cursorX, promptY, cell, lineHeight, "%c",
+             console.GetInsertMode() ? '_' : static_cast<char>(CONSOLEVIEW_CURSOR_OVERWRITE));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ConsoleView_SetupImmediate()
+{
+    const CEngineConsole& console = Console();
+    const ScreenInfo& screen = GetScreenInfo();
+    const double width = std::max<double>(screen.width, console.GetLineWidth() * console.GetCharWidth());
+    const double height = std::max<double>(screen.height, console.GetNumDisplayLines() * console.GetLineHeight());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    States().SetDepthTest(false);
+}
+
+void ConsoleView_DrawAndSwap()
+{
+    ConsoleView_Draw();
+    Renderer::GetInstance().SwapWindow();
+}
