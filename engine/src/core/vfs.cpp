@@ -186,7 +186,8 @@ static bool CheckPath(const char* path)
 
 static void DiskPath(char* buffer, int searchPath, const char* path)
 {
-    snprintf(buffer, VFS_DISK_PATH, "%s/%s", s_searchPaths[searchPath], path);
+    // Both parts are checked against VFS_MAX_PATH before they get here.
+    snprintf(buffer, VFS_DISK_PATH, "%.256s/%.256s", s_searchPaths[searchPath], path);
 }
 
 static bool IsDirectory(const char* path)

@@ -66,6 +66,50 @@ struct MemoryDestination {
     }
 };
 
+// Decodes a JPEG held in memory into image. Kept apart from the file reading
+// so that no object with a destructor lives in the frame that libjpeg's error
+// exit jumps back into.
+bool DecodeJPG(const uint8_t* bytes, size_t size, Image& image)
+{
+    jpeg_decompress_struct info;
+    ErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = ErrorExit;
+    error.base.output_message = OutputMessage;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        image.Clear();
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    const unsigned components = static_cast<unsigned>(info.output_components);
+    if (info.output_width == 0 || info.output_height == 0 || info.output_width > IMAGE_MAX_DIMENSION ||
+        info.output_height > IMAGE_MAX_DIMENSION || (components != 1 && components != 3)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    image.Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 8 * components);
+    while (info.output_scanline < info.output_height) {
+        // The first scanline becomes the last stored row.
+        JSAMPROW row = image.data.data() +
+                       static_cast<size_t>(image.height - 1 - static_cast<int>(info.output_scanline)) * image.GetRowSize();
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    // libjpeg only warns about corrupt or truncated data and fills in grey;
+    // such an image is not what the file meant, so the load fails.
+    const bool corrupt = error.base.num_warnings > 0;
+    jpeg_destroy_decompress(&info);
+    if (corrupt) {
+        image.Clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool Image::LoadJPG(const char* path)
@@ -80,42 +124,7 @@ bool Image::LoadJPG(const char* path)
         return false;
     file.Close();
 
-    jpeg_decompress_struct info;
-    ErrorManager error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = ErrorExit;
-    error.base.output_message = OutputMessage;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        Clear();
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    const unsigned components = static_cast<unsigned>(info.output_components);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > IMAGE_MAX_DIMENSION ||
-        info.output_height > IMAGE_MAX_DIMENSION || (components != 1 && components != 3)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 8 * components);
-    while (info.output_scanline < info.output_height) {
-        // The first scanline becomes the last stored row.
-        JSAMPROW row = data.data() + static_cast<size_t>(height - 1 - static_cast<int>(info.output_scanline)) * GetRowSize();
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    // libjpeg only warns about corrupt or truncated data and fills in grey;
-    // such an image is not what the file meant, so the load fails.
-    const bool corrupt = error.base.num_warnings > 0;
-    jpeg_destroy_decompress(&info);
-    if (corrupt) {
-        Clear();
-        return false;
-    }
-    return true;
+    return DecodeJPG(bytes.data(), bytes.size(), *this);
 }
 
 bool Image::SaveJPG(const char* path, bool direct) const
