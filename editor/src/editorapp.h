@@ -1,0 +1,31 @@
+// CEditorApp: the application object. It starts the engine inside the
+// editor's process, creates the main frame, and stops the engine at exit.
+//
+// Start-up: Engine_Initialize, the console's clipboard, the virtual file
+// system on the data folder beside the executable, the toolkit banner, then
+// the main frame. The GL side of the engine starts later, on the preview's
+// first frame. Exit (after the frame is gone): Engine_BeginShutdown, the
+// particle manager and the GL resources released, the file system shut down,
+// Engine_Shutdown.
+//
+// The steps around the frame are free functions so that the editor tests
+// start and stop the engine exactly as the program does.
+#pragma once
+
+#include <wx/app.h>
+
+class CEditorApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+};
+
+// Start-up steps before the main frame; false when the engine cannot run.
+bool EditorApp_StartEngine();
+// The exit routine's steps; call after the main frame is destroyed.
+void EditorApp_StopEngine();
+// Toolkit assertions go to the log (and standard error) instead of a dialog,
+// and fatal engine errors are shown in a message box.
+void EditorApp_InstallGuiHandlers();
+// The toolkit's version and build, as the start-up banner shows it.
+wxString EditorApp_ToolkitBuild();

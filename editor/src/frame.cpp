@@ -1,0 +1,510 @@
+#include "frame.h"
+
+#include <wx/artprov.h>
+#include <wx/filedlg.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/wfstream.h>
+
+#include "consolewindow.h"
+#include "core/assert.h"
+#include "core/clocale.h"
+#include "core/console.h"
+#include "docking/layoutmanager.h"
+#include "editorimages.h"
+#include "effectpreview.h"
+#include "renderer/statemanager.h"
+
+CParticleEffect g_effect;
+int g_selectedSystem = -1;
+CMainFrame* g_mainFrame = nullptr;
+
+namespace {
+
+const wxSize FRAME_MIN_SIZE(640, 480);
+const int STATUS_WIDTHS[4] = {-1, 200, 100, 100};
+const int LEFT_HOST_AREA = 300;   // pixels
+const int BOTTOM_HOST_AREA = 128; // pixels
+
+const char* const ABOUT_TEXT = EDITOR_TITLE "\n"
+                               "Particle effect editor by the Vorlume developers\n"
+                               "https://example.org/vorlume";
+
+CDialogRunner s_userDialogs;
+
+} // namespace
+
+int CDialogRunner::RunFileDialog(wxFileDialog& dialog, wxString& path)
+{
+    const int result = dialog.ShowModal();
+    if (result == wxID_OK)
+        path = dialog.GetPath();
+    return result;
+}
+
+int CDialogRunner::RunMessageDialog(wxMessageDialog& dialog)
+{
+    return dialog.ShowModal();
+}
+
+CMainFrame::CMainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"), m_dialogs(&s_userDialogs)
+{
+    g_mainFrame = this;
+    SetMinSize(FRAME_MIN_SIZE);
+
+    m_images = EditorImages_Create();
+    SetIcon(m_images->GetIcon(IMAGE_EMBLEM));
+
+    CreateMenus();
+    CreateTools();
+
+    m_statusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE);
+    m_statusBar->SetStatusWidths(4, STATUS_WIDTHS);
+    SetStatusText(wxString(), 0);
+    SetStatusText("Camera: (0.000, 0.000, 0.000)", 1);
+    SetStatusText("0", 2);
+    SetStatusText("FPS: N/A", 3);
+
+    m_preview = new CEffectPreview(this);
+    // The "Shaders" picker window is created here once it exists (m_shadersDock).
+
+    m_layoutManager = new CLayoutManager(this);
+    m_layoutManager->AddDefaultHosts();
+    CreateDocks();
+    m_layoutManager->SetCentralPane("Effect Preview", m_preview);
+    m_layoutManager->FindHost("LeftHost")->SetAreaSize(LEFT_HOST_AREA);
+    m_layoutManager->FindHost("BottomHost")->SetAreaSize(BOTTOM_HOST_AREA);
+
+    Show();
+    LoadDockLayout();
+
+    UpdateSystemCommands();
+    g_selectedSystem = -1;
+    SetRemoveEnabled(false);
+}
+
+CMainFrame::~CMainFrame()
+{
+    SaveDockLayout();
+    delete m_layoutManager;
+    m_layoutManager = nullptr;
+    // Live systems read their definitions: stop them before the definitions go.
+    Editor_ResetParticleManager();
+    g_effect.Clear();
+    g_selectedSystem = -1;
+    delete m_images;
+    m_images = nullptr;
+    g_mainFrame = nullptr;
+}
+
+void CMainFrame::CreateMenus()
+{
+    wxMenu* file = new wxMenu;
+    file->Append(wxID_NEW, "&New\tAlt-N", "Create New Effect File");
+    file->Append(wxID_OPEN, "&Open\tAlt-O", "Open Effect File");
+    file->Append(wxID_SAVE, "&Save\tAlt-S", "Save Effect File");
+    file->Append(wxID_SAVEAS, "&Save As...\tCtrl-Alt-S", "Save Material File as a new file");
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "E&xit\tAlt-X", "Quit Vorlume");
+
+    wxMenu* background = new wxMenu;
+    m_bgNone = background->AppendCheckItem(ID_BG_NONE, "&None", "Plain color background");
+    m_bgCheckered = background->AppendCheckItem(ID_BG_CHECKERED, "&Checkered", "2 color checkered background");
+    m_bgGradient = background->AppendCheckItem(ID_BG_GRADIENT, "&Gradient", "Gradient background");
+    m_bgNone->Check(true);
+
+    wxMenu* view = new wxMenu;
+    view->AppendSubMenu(background, "&Background", wxString());
+    view->AppendSeparator();
+    m_enableGlsl = view->AppendCheckItem(ID_ENABLE_GLSL, "Enable &GLSL\tAlt-G", "Enable/Disable GLSL");
+    view->AppendSeparator();
+    m_showConsole = view->Append(ID_SHOW_CONSOLE, "Show/Hide &Console\tAlt-C", "Show/Hide the console window");
+    m_showSystems = view->Append(ID_SHOW_SYSTEMS, "Show/Hide &Systems\tAlt-E", "Show/Hide the systems window");
+    m_showProperties =
+        view->Append(ID_SHOW_PROPERTIES, "Show/Hide &Properties\tAlt-P", "Show/Hide the properties window");
+    view->Append(ID_SHOW_GRAPH, "Show/Hide Particle &Graph\tAlt-G", "Show/Hide the particle graph");
+    view->AppendSeparator();
+    view->Append(ID_RESET_VIEW, "&Reset View\tF2", "Reset the effect preview position and rotation.");
+
+    wxMenu* effect = new wxMenu;
+    m_addSystem = effect->Append(ID_ADD_SYSTEM, "&Add New System\tCtrl-N", "Add a new particle system");
+    m_removeSystem = effect->Append(ID_REMOVE_SYSTEM, "&Remove Selected System\tCtrl-R",
+                                    "Remove the currently selected particle system");
+    effect->AppendSeparator();
+    effect->Append(ID_RELOAD, "&Reload Resources\tF5", "Reload all resources (shaders, textures, etc.)");
+
+    wxMenu* help = new wxMenu;
+    help->Append(wxID_ABOUT, "&About...\tF1", "Show about dialog");
+
+    wxMenuBar* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(view, "&View");
+    bar->Append(effect, "&Effect");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+
+    // Menu items and tools with one id share these handlers.
+    Bind(wxEVT_MENU, &CMainFrame::OnNew, this, wxID_NEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnOpen, this, wxID_OPEN);
+    Bind(wxEVT_MENU, &CMainFrame::OnSave, this, wxID_SAVE);
+    Bind(wxEVT_MENU, &CMainFrame::OnSaveAs, this, wxID_SAVEAS);
+    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &CMainFrame::OnBackground, this, ID_BG_NONE, ID_BG_GRADIENT);
+    Bind(wxEVT_MENU, &CMainFrame::OnEnableGlsl, this, ID_ENABLE_GLSL);
+    Bind(wxEVT_MENU, &CMainFrame::OnShowDock, this, ID_SHOW_CONSOLE, ID_SHOW_GRAPH);
+    Bind(wxEVT_MENU, &CMainFrame::OnResetView, this, ID_RESET_VIEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnAddSystem, this, ID_ADD_SYSTEM);
+    Bind(wxEVT_MENU, &CMainFrame::OnRemoveSystem, this, ID_REMOVE_SYSTEM);
+    Bind(wxEVT_MENU, &CMainFrame::OnReload, this, ID_RELOAD);
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &CMainFrame::OnEmit, this, ID_EMIT);
+    Bind(wxEVT_MENU, &CMainFrame::OnMovement, this, ID_MOVE_NONE, ID_MOVE_CIRCLE);
+}
+
+void CMainFrame::CreateTools()
+{
+    wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, wxID_ANY, "toolbar");
+    tools->SetWindowStyleFlag(tools->GetWindowStyleFlag() & ~(wxTB_TEXT | wxTB_NOICONS));
+    tools->SetToolBitmapSize(wxSize(EDITOR_IMAGE_SIZE, EDITOR_IMAGE_SIZE));
+
+    auto add = [&](int id, const wxString& label, const wxBitmap& bitmap, const wxString& shortHelp,
+                   const wxString& longHelp, wxItemKind kind) {
+        tools->AddTool(id, label, bitmap, wxNullBitmap, kind, shortHelp, longHelp);
+    };
+    auto picture = [&](int index) { return m_images->GetBitmap(index); };
+    auto stock = [&](const wxArtID& id) {
+        // A theme without the stock picture still gets a tool with a picture.
+        wxBitmap bitmap = wxArtProvider::GetBitmap(id, wxART_OTHER);
+        return bitmap.IsOk() ? bitmap : picture(IMAGE_PAGE_LARGE);
+    };
+
+    add(wxID_NEW, "New", stock(wxART_NEW), "New (Alt-N)", "Create a new effect file (Alt-N)", wxITEM_NORMAL);
+    add(wxID_OPEN, "Open", stock(wxART_FILE_OPEN), "Open (Alt-O)", "Open a effect file (Alt-O)", wxITEM_NORMAL);
+    add(wxID_SAVE, "Save", stock(wxART_FILE_SAVE), "Save (Alt-S)", "Save effect file (Alt-S)", wxITEM_NORMAL);
+    add(wxID_SAVEAS, "Save As", stock(wxART_FILE_SAVE_AS), "Save As (Ctrl-Alt-S)",
+        "Save effect file as... (Ctrl-Alt-S)", wxITEM_NORMAL);
+    tools->AddSeparator();
+    add(ID_ADD_SYSTEM, "Add Particle System", picture(IMAGE_ADD), "Add Particle System (Ctrl-N)",
+        "Add a new particle system (Ctrl-N)", wxITEM_NORMAL);
+    add(ID_REMOVE_SYSTEM, "Remove Selected Particle System", picture(IMAGE_REMOVE),
+        "Remove Selected Particle System (Ctrl-R)", "Remove the selected particle system (Ctrl-R)", wxITEM_NORMAL);
+    add(ID_RELOAD, "Reload Resources", picture(IMAGE_RELOAD), "Reload Resources (F5)", "Reload shader resources (F5)",
+        wxITEM_NORMAL);
+    tools->AddSeparator();
+    add(ID_RESET_VIEW, "Reset View", picture(IMAGE_RESET_VIEW), "Reset View (F2)", "Reset the 3D preview window (F2)",
+        wxITEM_NORMAL);
+    tools->AddSeparator();
+    add(ID_EMIT, "Emit", picture(IMAGE_EMIT), "Emit Particles (F3)", "Emit Particles (F3)", wxITEM_NORMAL);
+    add(ID_MOVE_NONE, "No Movement", picture(IMAGE_MOVE_NONE), "No Movement", "No Movement", wxITEM_CHECK);
+    add(ID_MOVE_LINE, "Line Movement", picture(IMAGE_MOVE_LINE), "Line Movement", "Line Movement", wxITEM_CHECK);
+    add(ID_MOVE_CIRCLE, "Circular Movement", picture(IMAGE_MOVE_CIRCLE), "Circular Movement", "Circular Movement",
+        wxITEM_CHECK);
+    tools->AddSeparator();
+    add(ID_BG_NONE, "No background", picture(IMAGE_BG_NONE), "No background", "No background", wxITEM_CHECK);
+    add(ID_BG_CHECKERED, "Checkered background", picture(IMAGE_BG_CHECKERED), "Checkered background",
+        "Checkered background", wxITEM_CHECK);
+    add(ID_BG_GRADIENT, "Gradient background", picture(IMAGE_BG_GRADIENT), "Gradient background",
+        "Gradient background", wxITEM_CHECK);
+    tools->AddSeparator();
+    wxBitmap about = wxArtProvider::GetBitmap(wxART_HELP, wxART_TOOLBAR, wxSize(16, 16));
+    add(wxID_ABOUT, "About", about.IsOk() ? about : picture(IMAGE_LETTERS), "About", "About Vorlume", wxITEM_NORMAL);
+
+    tools->Realize();
+    tools->SetMargins(100, 0);
+    tools->SetRows(1);
+    tools->ToggleTool(ID_BG_NONE, true);
+}
+
+void CMainFrame::CreateDocks()
+{
+    m_console = new CConsole(this);
+    m_layoutManager->AddDockWindow(m_console);
+
+    // The properties panel, the systems list and the spline editor fill these
+    // dock windows once they exist; until then each holds an empty panel.
+    m_propertiesDockWindow = new CDockWindow(this, wxID_ANY, "Properties", wxDefaultPosition, wxDefaultSize,
+                                             "Properties");
+    m_properties = new wxPanel(m_propertiesDockWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_propertiesDockWindow->SetClient(m_properties);
+    m_layoutManager->AddDockWindow(m_propertiesDockWindow);
+
+    m_systemsDock = new CDockWindow(this, wxID_ANY, "Systems", wxDefaultPosition, wxDefaultSize, "Systems");
+    m_systemsDock->SetClient(new wxPanel(m_systemsDock, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxTAB_TRAVERSAL | wxNO_BORDER, "panel"));
+    m_layoutManager->AddDockWindow(m_systemsDock);
+
+    m_graphDockWindow = new CDockWindow(this, wxID_ANY, "Particle Graph", wxDefaultPosition, wxDefaultSize,
+                                        "Particle Graph");
+    m_graphDockWindow->SetClient(new wxPanel(m_graphDockWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel"));
+    m_layoutManager->AddDockWindow(m_graphDockWindow);
+}
+
+void CMainFrame::LoadDockLayout()
+{
+    if (!wxFileExists(EDITOR_LAYOUT_FILE)) {
+        Console().PrintWarning("Unable to open window layout file: %s.  Using default layout.\n", EDITOR_LAYOUT_FILE);
+        ApplyDefaultLayout();
+        return;
+    }
+    bool loaded = false;
+    {
+        wxLogNull quiet; // an unreadable file is reported below, not in a message box
+        wxFileInputStream stream(EDITOR_LAYOUT_FILE);
+        loaded = stream.IsOk() && m_layoutManager->LoadLayout(stream);
+    }
+    if (loaded) {
+        Console().Print(" ^5- ^15Loaded window layout: ^13%s\n", EDITOR_LAYOUT_FILE);
+        return;
+    }
+    Console().PrintWarning("Unable to load window layout file: %s.  Using default layout.\n", EDITOR_LAYOUT_FILE);
+    ApplyDefaultLayout();
+}
+
+void CMainFrame::ApplyDefaultLayout()
+{
+    for (int i = 0; i < m_layoutManager->GetNumWindows(); ++i)
+        m_layoutManager->UndockWindow(m_layoutManager->GetWindow(i));
+    for (int i = 0; i < m_layoutManager->GetNumHosts(); ++i)
+        m_layoutManager->GetHost(i)->SetAreaSize(DOCKHOST_DEFAULT_AREA);
+    m_layoutManager->FindHost("LeftHost")->SetAreaSize(LEFT_HOST_AREA);
+    m_layoutManager->FindHost("BottomHost")->SetAreaSize(BOTTOM_HOST_AREA);
+    m_layoutManager->ShowWindow(m_propertiesDockWindow, true);
+    m_layoutManager->ShowWindow(m_systemsDock, true);
+    m_layoutManager->ShowWindow(m_console, true);
+    m_layoutManager->ShowWindow(m_graphDockWindow, true);
+}
+
+void CMainFrame::SaveDockLayout()
+{
+    wxLogNull quiet; // a folder we cannot write to only costs the layout
+    wxFileOutputStream stream(EDITOR_LAYOUT_FILE);
+    if (!stream.IsOk())
+        return;
+    m_layoutManager->SaveLayout(stream);
+    stream.Close();
+}
+
+void CMainFrame::SetDialogRunner(CDialogRunner* runner)
+{
+    m_dialogs = runner ? runner : &s_userDialogs;
+}
+
+void CMainFrame::SetTitleFile(const wxString& fileName)
+{
+    m_fileName = fileName;
+    if (fileName.empty())
+        SetTitle(EDITOR_TITLE);
+    else
+        SetTitle(wxString::Format("%s - %s", EDITOR_TITLE, fileName));
+}
+
+void CMainFrame::SetRemoveEnabled(bool enabled)
+{
+    m_removeSystem->Enable(enabled);
+    GetToolBar()->EnableTool(ID_REMOVE_SYSTEM, enabled);
+}
+
+void CMainFrame::SelectSystem(int newId)
+{
+    ASSERT_RETURN(newId<g_effect.GetNumSystems() && newId >= -1);
+    g_selectedSystem = newId;
+    // The properties panel is given the selected system here (none for -1)
+    // once it exists; it is told before any other event can reach it.
+    SetRemoveEnabled(newId != -1);
+}
+
+void CMainFrame::UpdateSystemCommands()
+{
+    const bool full = g_effect.GetNumSystems() >= PARTICLE_EFFECT_MAX_SYSTEMS;
+    m_addSystem->Enable(!full);
+    GetToolBar()->EnableTool(ID_ADD_SYSTEM, !full);
+    if (g_effect.GetNumSystems() == 0) {
+        g_selectedSystem = -1;
+        SetRemoveEnabled(false);
+    }
+}
+
+void CMainFrame::SetStatusFps(float fps)
+{
+    char text[64];
+    CLocale_Format(text, sizeof(text), "FPS: %.2f", fps);
+    SetStatusText(text, 3);
+}
+
+void CMainFrame::SetStatusActiveSystems(int count)
+{
+    SetStatusText(wxString::Format("Active Systems: %i", count), 2);
+}
+
+void CMainFrame::SetStatusCamera(const float pan[3])
+{
+    char text[96];
+    CLocale_Format(text, sizeof(text), "Camera: (%.3f %.3f %.3f)", pan[0], pan[1], pan[2]);
+    SetStatusText(text, 1);
+}
+
+void CMainFrame::SetGlslMenuState(bool available)
+{
+    m_enableGlsl->Enable(available);
+    m_enableGlsl->Check(available && States().Caps().useShaderObjects);
+}
+
+void CMainFrame::OnNew(wxCommandEvent&)
+{
+    SelectSystem(-1);
+    Editor_ResetParticleManager();
+    g_effect.Clear();
+    m_preview->ReloadResources();
+    SetTitleFile(wxString());
+    UpdateSystemCommands();
+    Refresh();
+}
+
+void CMainFrame::OnOpen(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Open Material File", wxString(), wxString(), EDITOR_EFFECT_WILDCARD,
+                        wxFD_OPEN);
+    wxString path;
+    if (m_dialogs->RunFileDialog(dialog, path) != wxID_OK)
+        return;
+    SelectSystem(-1);
+    Editor_ResetParticleManager();
+    g_effect.Clear();
+    g_effect.Load(path.fn_str());
+    m_preview->EmitEffect();
+    SetTitleFile(path);
+    UpdateSystemCommands();
+}
+
+void CMainFrame::OnSave(wxCommandEvent& event)
+{
+    if (m_fileName.empty()) {
+        OnSaveAs(event);
+        return;
+    }
+    g_effect.Save(m_fileName.fn_str(), false);
+}
+
+void CMainFrame::OnSaveAs(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Save Material File", wxString(), wxString(), EDITOR_EFFECT_WILDCARD,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxString path;
+    if (m_dialogs->RunFileDialog(dialog, path) != wxID_OK)
+        return;
+    g_effect.Save(path.fn_str(), false);
+    SetTitleFile(path);
+    Refresh();
+}
+
+void CMainFrame::OnExit(wxCommandEvent&)
+{
+    Close(true);
+}
+
+void CMainFrame::OnAddSystem(wxCommandEvent&)
+{
+    ASSERT_RETURN(g_effect.GetNumSystems() < PARTICLE_EFFECT_MAX_SYSTEMS);
+    if (!g_effect.AddSystem())
+        return;
+    UpdateSystemCommands();
+    SelectSystem(g_effect.GetNumSystems() - 1);
+    m_preview->EmitEffect();
+}
+
+void CMainFrame::OnRemoveSystem(wxCommandEvent&)
+{
+    ASSERT_RETURN(g_effect.GetNumSystems());
+    ASSERT_RETURN(g_selectedSystem>-1);
+    ASSERT_RETURN(g_selectedSystem<g_effect.GetNumSystems());
+    const int selected = g_selectedSystem;
+    const int count = g_effect.GetNumSystems();
+    Editor_ResetParticleManager();
+    g_effect.RemoveSystem(selected);
+    SelectSystem(selected == count - 1 ? selected - 1 : selected);
+    UpdateSystemCommands();
+    m_preview->EmitEffect();
+}
+
+void CMainFrame::SetBackground(int mode)
+{
+    m_preview->SetBackgroundMode(mode);
+    wxMenuItem* items[3] = {m_bgNone, m_bgCheckered, m_bgGradient};
+    for (int i = 0; i < 3; ++i) {
+        items[i]->Check(i == mode);
+        GetToolBar()->ToggleTool(ID_BG_NONE + i, i == mode);
+    }
+}
+
+void CMainFrame::OnBackground(wxCommandEvent& event)
+{
+    SetBackground(event.GetId() - ID_BG_NONE);
+}
+
+void CMainFrame::SetMovement(int mode)
+{
+    m_preview->SetMovementMode(mode);
+    for (int i = 0; i < 3; ++i)
+        GetToolBar()->ToggleTool(ID_MOVE_NONE + i, i == mode);
+}
+
+void CMainFrame::OnMovement(wxCommandEvent& event)
+{
+    SetMovement(event.GetId() - ID_MOVE_NONE);
+}
+
+void CMainFrame::OnEnableGlsl(wxCommandEvent& event)
+{
+    States().Caps().useShaderObjects = event.IsChecked();
+}
+
+void CMainFrame::ToggleDock(CDockWindow* window)
+{
+    m_layoutManager->ShowWindow(window, !m_layoutManager->IsWindowShown(window));
+}
+
+void CMainFrame::OnShowDock(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_SHOW_CONSOLE:
+        ToggleDock(m_console);
+        break;
+    case ID_SHOW_SYSTEMS:
+        ToggleDock(m_systemsDock);
+        break;
+    case ID_SHOW_PROPERTIES:
+        ToggleDock(m_propertiesDockWindow);
+        break;
+    case ID_SHOW_GRAPH:
+        ToggleDock(m_graphDockWindow);
+        break;
+    }
+}
+
+void CMainFrame::OnResetView(wxCommandEvent&)
+{
+    m_preview->ResetView();
+}
+
+void CMainFrame::OnEmit(wxCommandEvent&)
+{
+    m_preview->EmitEffect();
+}
+
+void CMainFrame::OnReload(wxCommandEvent&)
+{
+    Console().Print("\n^6==== Reload Resources ====\n");
+    m_preview->ReloadResources();
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&)
+{
+    wxMessageDialog dialog(this, ABOUT_TEXT, "About", wxOK | wxICON_INFORMATION);
+    m_dialogs->RunMessageDialog(dialog);
+}

@@ -1,0 +1,556 @@
+// The main frame's menus, tools, status bar and document commands, driven as
+// a user would drive them.
+#include <clocale>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "core/console.h"
+#include "consolewindow.h"
+#include "docking/layoutmanager.h"
+#include "editortest.h"
+#include "effectpreview.h"
+#include "particle/effectinstance.h"
+#include "particle/particlemanager.h"
+#include "renderer/statemanager.h"
+#include "support/testsupport.h"
+
+namespace {
+
+struct MenuCase {
+    int id;
+    const char* label;
+    const char* help;
+    wxItemKind kind;
+    bool enabled;
+    bool checked;
+};
+
+// Every item as the frame starts (no system, so Remove is off).
+const MenuCase s_menuItems[] = {
+    {wxID_NEW, "&New\tAlt-N", "Create New Effect File", wxITEM_NORMAL, true, false},
+    {wxID_OPEN, "&Open\tAlt-O", "Open Effect File", wxITEM_NORMAL, true, false},
+    {wxID_SAVE, "&Save\tAlt-S", "Save Effect File", wxITEM_NORMAL, true, false},
+    {wxID_SAVEAS, "&Save As...\tCtrl-Alt-S", "Save Material File as a new file", wxITEM_NORMAL, true, false},
+    {wxID_EXIT, "E&xit\tAlt-X", "Quit Vorlume", wxITEM_NORMAL, true, false},
+    {ID_BG_NONE, "&None", "Plain color background", wxITEM_CHECK, true, true},
+    {ID_BG_CHECKERED, "&Checkered", "2 color checkered background", wxITEM_CHECK, true, false},
+    {ID_BG_GRADIENT, "&Gradient", "Gradient background", wxITEM_CHECK, true, false},
+    {ID_SHOW_CONSOLE, "Show/Hide &Console\tAlt-C", "Show/Hide the console window", wxITEM_NORMAL, true, false},
+    {ID_SHOW_SYSTEMS, "Show/Hide &Systems\tAlt-E", "Show/Hide the systems window", wxITEM_NORMAL, true, false},
+    {ID_SHOW_PROPERTIES, "Show/Hide &Properties\tAlt-P", "Show/Hide the properties window", wxITEM_NORMAL, true,
+     false},
+    {ID_SHOW_GRAPH, "Show/Hide Particle &Graph\tAlt-G", "Show/Hide the particle graph", wxITEM_NORMAL, true, false},
+    {ID_RESET_VIEW, "&Reset View\tF2", "Reset the effect preview position and rotation.", wxITEM_NORMAL, true, false},
+    {ID_ADD_SYSTEM, "&Add New System\tCtrl-N", "Add a new particle system", wxITEM_NORMAL, true, false},
+    {ID_REMOVE_SYSTEM, "&Remove Selected System\tCtrl-R", "Remove the currently selected particle system",
+     wxITEM_NORMAL, false, false},
+    {ID_RELOAD, "&Reload Resources\tF5", "Reload all resources (shaders, textures, etc.)", wxITEM_NORMAL, true, false},
+    {wxID_ABOUT, "&About...\tF1", "Show about dialog", wxITEM_NORMAL, true, false},
+};
+
+struct ToolCase {
+    int id; // wxID_SEPARATOR for a separator
+    const char* label;
+    const char* shortHelp;
+    const char* longHelp;
+    wxItemKind kind;
+    bool enabled;
+    bool pressed;
+};
+
+const ToolCase s_tools[] = {
+    {wxID_NEW, "New", "New (Alt-N)", "Create a new effect file (Alt-N)", wxITEM_NORMAL, true, false},
+    {wxID_OPEN, "Open", "Open (Alt-O)", "Open a effect file (Alt-O)", wxITEM_NORMAL, true, false},
+    {wxID_SAVE, "Save", "Save (Alt-S)", "Save effect file (Alt-S)", wxITEM_NORMAL, true, false},
+    {wxID_SAVEAS, "Save As", "Save As (Ctrl-Alt-S)", "Save effect file as... (Ctrl-Alt-S)", wxITEM_NORMAL, true,
+     false},
+    {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
+    {ID_ADD_SYSTEM, "Add Particle System", "Add Particle System (Ctrl-N)", "Add a new particle system (Ctrl-N)",
+     wxITEM_NORMAL, true, false},
+    {ID_REMOVE_SYSTEM, "Remove Selected Particle System", "Remove Selected Particle System (Ctrl-R)",
+     "Remove the selected particle system (Ctrl-R)", wxITEM_NORMAL, false, false},
+    {ID_RELOAD, "Reload Resources", "Reload Resources (F5)", "Reload shader resources (F5)", wxITEM_NORMAL, true,
+     false},
+    {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
+    {ID_RESET_VIEW, "Reset View", "Reset View (F2)", "Reset the 3D preview window (F2)", wxITEM_NORMAL, true, false},
+    {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
+    {ID_EMIT, "Emit", "Emit Particles (F3)", "Emit Particles (F3)", wxITEM_NORMAL, true, false},
+    {ID_MOVE_NONE, "No Movement", "No Movement", "No Movement", wxITEM_CHECK, true, false},
+    {ID_MOVE_LINE, "Line Movement", "Line Movement", "Line Movement", wxITEM_CHECK, true, false},
+    {ID_MOVE_CIRCLE, "Circular Movement", "Circular Movement", "Circular Movement", wxITEM_CHECK, true, false},
+    {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
+    {ID_BG_NONE, "No background", "No background", "No background", wxITEM_CHECK, true, true},
+    {ID_BG_CHECKERED, "Checkered background", "Checkered background", "Checkered background", wxITEM_CHECK, true,
+     false},
+    {ID_BG_GRADIENT, "Gradient background", "Gradient background", "Gradient background", wxITEM_CHECK, true, false},
+    {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
+    {wxID_ABOUT, "About", "About", "About Vorlume", wxITEM_NORMAL, true, false},
+};
+
+class FrameTest : public CEditorTest {
+protected:
+    wxToolBar* Tools() { return m_frame->GetToolBar(); }
+    wxMenuItem* Item(int id) { return m_frame->GetMenuBar()->FindItem(id); }
+    bool RemoveEnabled() { return Item(ID_REMOVE_SYSTEM)->IsEnabled() && Tools()->GetToolEnabled(ID_REMOVE_SYSTEM); }
+    bool RemoveDisabled() { return !Item(ID_REMOVE_SYSTEM)->IsEnabled() && !Tools()->GetToolEnabled(ID_REMOVE_SYSTEM); }
+    wxString Status(int field) { return m_frame->GetStatusBar()->GetStatusText(field); }
+    void AddSystems(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Command(ID_ADD_SYSTEM);
+    }
+    // An effect file of count emitter systems with distinct particle counts.
+    std::string WriteEffect(const std::string& name, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "{\n\tclass \"emitter\"\n\tnumparticles " + std::to_string(10 + i) + "\n\temitter_perm 1\n}\n";
+        const std::string path = m_dir + "/" + name;
+        WriteFileText(path, text);
+        return path;
+    }
+};
+
+TEST_F(FrameTest, StartsWithTheMenusToolsAndStatusFieldsItIsBuiltWith)
+{
+    // Read before any event is processed: the preview writes fields 2 and 3 on every frame.
+    m_frame = new CMainFrame(EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
+    wxStatusBar* status = m_frame->GetStatusBar();
+    ASSERT_EQ(status->GetFieldsCount(), 4);
+    const int widths[4] = {-1, 200, 100, 100};
+    const char* texts[4] = {"", "Camera: (0.000, 0.000, 0.000)", "0", "FPS: N/A"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(status->GetStatusWidth(i), widths[i]) << "field " << i;
+        EXPECT_EQ(status->GetStatusText(i), texts[i]) << "field " << i;
+    }
+    EXPECT_TRUE(status->HasFlag(wxSTB_SIZEGRIP));
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71");
+    EXPECT_EQ(m_frame->GetName(), "frame");
+    EXPECT_EQ(m_frame->GetMinSize(), wxSize(640, 480));
+    EXPECT_EQ(g_selectedSystem, -1);
+
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    const char* menus[4] = {"&File", "&View", "&Effect", "&Help"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bar->GetMenuLabel(i), menus[i]);
+
+    for (const MenuCase& c : s_menuItems) {
+        SCOPED_TRACE(c.label);
+        wxMenuItem* item = bar->FindItem(c.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetItemLabel(), c.label);
+        EXPECT_EQ(item->GetHelp(), c.help);
+        EXPECT_EQ(item->GetKind(), c.kind);
+        EXPECT_EQ(item->IsEnabled(), c.enabled);
+        if (item->IsCheckable()) {
+            EXPECT_EQ(item->IsChecked(), c.checked);
+        }
+    }
+    // Enable GLSL waits for the renderer to say whether GLSL is there.
+    EXPECT_EQ(bar->FindItem(ID_ENABLE_GLSL)->GetItemLabel(), "Enable &GLSL\tAlt-G");
+    EXPECT_EQ(bar->FindItem(ID_ENABLE_GLSL)->GetHelp(), "Enable/Disable GLSL");
+    EXPECT_TRUE(bar->FindItem(ID_ENABLE_GLSL)->IsCheckable());
+
+    // The accelerators are the ones in the labels.
+    std::unique_ptr<wxAcceleratorEntry> saveAs(bar->FindItem(wxID_SAVEAS)->GetAccel());
+    ASSERT_TRUE(saveAs);
+    EXPECT_EQ(saveAs->GetFlags(), wxACCEL_CTRL | wxACCEL_ALT);
+    EXPECT_EQ(saveAs->GetKeyCode(), 'S');
+    std::unique_ptr<wxAcceleratorEntry> reload(bar->FindItem(ID_RELOAD)->GetAccel());
+    ASSERT_TRUE(reload);
+    EXPECT_EQ(reload->GetKeyCode(), WXK_F5);
+
+    wxToolBar* tools = m_frame->GetToolBar();
+    EXPECT_EQ(tools->GetName(), "toolbar");
+    EXPECT_FALSE(tools->HasFlag(wxTB_TEXT));
+    EXPECT_FALSE(tools->HasFlag(wxTB_NOICONS));
+    ASSERT_EQ(tools->GetToolsCount(), sizeof(s_tools) / sizeof(s_tools[0]));
+    for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const ToolCase& c = s_tools[i];
+        SCOPED_TRACE(testing::Message() << "tool " << i << " " << c.label);
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        ASSERT_NE(tool, nullptr);
+        if (c.id == wxID_SEPARATOR) {
+            EXPECT_TRUE(tool->IsSeparator());
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), c.id);
+        EXPECT_EQ(tool->GetLabel(), c.label);
+        EXPECT_EQ(tool->GetShortHelp(), c.shortHelp);
+        EXPECT_EQ(tool->GetLongHelp(), c.longHelp);
+        EXPECT_EQ(tool->GetKind(), c.kind);
+        EXPECT_EQ(tool->IsEnabled(), c.enabled);
+        EXPECT_EQ(tool->IsToggled(), c.pressed);
+        EXPECT_TRUE(tool->GetNormalBitmap().IsOk());
+    }
+}
+
+TEST_F(FrameTest, AddingUpToSixteenSystemsSelectsEachAndThenDisablesAdd)
+{
+    OpenFrame();
+    for (int i = 0; i < PARTICLE_EFFECT_MAX_SYSTEMS; ++i) {
+        Command(ID_ADD_SYSTEM);
+        ASSERT_EQ(g_effect.GetNumSystems(), i + 1);
+        EXPECT_EQ(g_selectedSystem, i);
+        EXPECT_TRUE(RemoveEnabled());
+        EXPECT_EQ(std::string(g_effect.GetSystem(i)->type->systemName), "emitter");
+    }
+    EXPECT_FALSE(Item(ID_ADD_SYSTEM)->IsEnabled());
+    EXPECT_FALSE(Tools()->GetToolEnabled(ID_ADD_SYSTEM));
+
+    Command(ID_REMOVE_SYSTEM);
+    EXPECT_EQ(g_effect.GetNumSystems(), PARTICLE_EFFECT_MAX_SYSTEMS - 1);
+    EXPECT_TRUE(Item(ID_ADD_SYSTEM)->IsEnabled());
+    EXPECT_TRUE(Tools()->GetToolEnabled(ID_ADD_SYSTEM));
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
+}
+
+TEST_F(FrameTest, RemovingSelectsTheSystemThatTookTheIndexOrTheOneBefore)
+{
+    struct Case {
+        int count, selected, expected;
+    };
+    const Case cases[] = {
+        {3, 2, 1},  // the last one: the one before it
+        {3, 0, 0},  // the first: the one that moved up
+        {3, 1, 1},
+        {1, 0, -1}, // the only one: none
+    };
+    OpenFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " systems, removing " << c.selected);
+        Command(wxID_NEW);
+        AddSystems(c.count);
+        // Tell the systems apart by a value the definitions keep.
+        for (int i = 0; i < c.count; ++i)
+            static_cast<int*>(g_effect.GetSystem(i)->definition->GetData())[0] = 100 + i;
+        m_frame->SelectSystem(c.selected);
+        Command(ID_REMOVE_SYSTEM);
+        EXPECT_EQ(g_effect.GetNumSystems(), c.count - 1);
+        EXPECT_EQ(g_selectedSystem, c.expected);
+        EXPECT_EQ(RemoveEnabled(), c.expected != -1);
+        EXPECT_EQ(RemoveDisabled(), c.expected == -1);
+        for (int i = 0, kept = 0; i < c.count; ++i) {
+            if (i == c.selected)
+                continue;
+            EXPECT_EQ(g_effect.GetSystem(kept++)->definition->GetNumParticles(), 100 + i);
+        }
+    }
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
+}
+
+TEST_F(FrameTest, AnInvalidSelectionIsReportedAndChangesNothing)
+{
+    OpenFrame();
+    AddSystems(2);
+    m_frame->SelectSystem(0);
+    for (int bad : {2, 7, -2}) {
+        FatalRecorder::Reset();
+        m_frame->SelectSystem(bad);
+        ASSERT_EQ(FatalRecorder::Texts().size(), 1u) << bad;
+        EXPECT_NE(FatalRecorder::Texts()[0].find("Assert Failed:\nnewId<g_effect.GetNumSystems() && newId >= -1 "
+                                                 "(src/frame:"),
+                  std::string::npos)
+            << FatalRecorder::Texts()[0];
+        EXPECT_EQ(g_selectedSystem, 0);
+        EXPECT_TRUE(RemoveEnabled());
+    }
+}
+
+TEST_F(FrameTest, NewAndOpenSelectNothingAndRetitleTheWindow)
+{
+    OpenFrame();
+    const std::string two = WriteEffect("two.fx", 2);
+    AddSystems(3);
+
+    m_dialogs.AnswerFile(wxID_OK, two);
+    Command(wxID_OPEN);
+    ASSERT_EQ(m_dialogs.m_fileRequests.size(), 1u);
+    EXPECT_EQ(m_dialogs.m_fileRequests[0].title, "Open Material File");
+    EXPECT_EQ(m_dialogs.m_fileRequests[0].wildcard, "Particle Effect File (*.fx) |*.fx|All Files (*.*)|*.*");
+    EXPECT_TRUE(m_dialogs.m_fileRequests[0].style & wxFD_OPEN);
+    EXPECT_EQ(g_effect.GetNumSystems(), 2);
+    EXPECT_EQ(g_effect.GetSystem(1)->definition->GetNumParticles(), 11);
+    EXPECT_EQ(g_selectedSystem, -1);
+    EXPECT_TRUE(RemoveDisabled());
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + two);
+    EXPECT_EQ(m_frame->GetFileName(), two);
+
+    // Cancelling changes nothing.
+    m_frame->SelectSystem(1);
+    m_dialogs.AnswerFile(wxID_CANCEL);
+    Command(wxID_OPEN);
+    EXPECT_EQ(g_effect.GetNumSystems(), 2);
+    EXPECT_EQ(g_selectedSystem, 1);
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + two);
+
+    // A file that cannot be read: an empty effect, the failure logged, the name taken over.
+    const std::string missing = m_dir + "/missing.fx";
+    CConsoleCapture capture;
+    m_dialogs.AnswerFile(wxID_OK, missing);
+    Command(wxID_OPEN);
+    EXPECT_EQ(g_effect.GetNumSystems(), 0);
+    EXPECT_TRUE(capture.Contains("missing.fx")) << capture.All();
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + missing);
+    EXPECT_TRUE(RemoveDisabled());
+
+    AddSystems(1);
+    Command(wxID_NEW);
+    EXPECT_EQ(g_effect.GetNumSystems(), 0);
+    EXPECT_EQ(g_selectedSystem, -1);
+    EXPECT_TRUE(RemoveDisabled());
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71");
+    EXPECT_TRUE(m_frame->GetFileName().empty());
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
+}
+
+TEST_F(FrameTest, SaveOnAnUntitledEffectAsksForAFileThenSavesThere)
+{
+    OpenFrame();
+    AddSystems(2);
+    const std::string path = m_dir + "/saved.fx";
+
+    // Cancelled: nothing written, title kept.
+    m_dialogs.AnswerFile(wxID_CANCEL);
+    Command(wxID_SAVE);
+    ASSERT_EQ(m_dialogs.m_fileRequests.size(), 1u);
+    EXPECT_FALSE(wxFileExists(path));
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71");
+
+    m_dialogs.AnswerFile(wxID_OK, path);
+    Command(wxID_SAVE);
+    ASSERT_EQ(m_dialogs.m_fileRequests.size(), 2u);
+    EXPECT_EQ(m_dialogs.m_fileRequests[1].title, "Save Material File");
+    EXPECT_EQ(m_dialogs.m_fileRequests[1].wildcard, "Particle Effect File (*.fx) |*.fx|All Files (*.*)|*.*");
+    EXPECT_TRUE(m_dialogs.m_fileRequests[1].style & wxFD_SAVE);
+    EXPECT_TRUE(m_dialogs.m_fileRequests[1].style & wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + path);
+    const std::string first = ReadFileText(path);
+    EXPECT_EQ(first.find("#Auto-generated particle effect file."), 0u);
+    EXPECT_NE(first.find("#Particle System 2"), std::string::npos);
+    EXPECT_EQ(first.find("#Particle System 3"), std::string::npos);
+
+    // A titled effect saves without a dialog.
+    AddSystems(1);
+    Command(wxID_SAVE);
+    EXPECT_EQ(m_dialogs.m_fileRequests.size(), 2u);
+    EXPECT_NE(ReadFileText(path).find("#Particle System 3"), std::string::npos);
+
+    // Save As always asks, and the title follows the new file.
+    const std::string other = m_dir + "/other.fx";
+    m_dialogs.AnswerFile(wxID_OK, other);
+    ToolCommand(wxID_SAVEAS);
+    EXPECT_EQ(m_dialogs.m_fileRequests.size(), 3u);
+    EXPECT_EQ(ReadFileText(other), ReadFileText(path));
+    EXPECT_EQ(m_frame->GetFileName(), other);
+
+    // What was saved opens as it was.
+    m_dialogs.AnswerFile(wxID_OK, other);
+    Command(wxID_OPEN);
+    EXPECT_EQ(g_effect.GetNumSystems(), 3);
+}
+
+TEST_F(FrameTest, BackgroundMenuItemsAndToolsStayInStep)
+{
+    OpenFrame();
+    CEffectPreview* preview = m_frame->GetPreview();
+    const int ids[3] = {ID_BG_NONE, ID_BG_CHECKERED, ID_BG_GRADIENT};
+    struct Step {
+        bool fromMenu;
+        int mode;
+    };
+    const Step steps[] = {{true, 1}, {false, 2}, {true, 0}, {false, 1}, {false, 0}, {true, 2}, {true, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << (step.fromMenu ? "menu " : "tool ") << step.mode);
+        if (step.fromMenu)
+            Command(ids[step.mode]);
+        else
+            ToolCommand(ids[step.mode]);
+        EXPECT_EQ(preview->GetBackgroundMode(), step.mode);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Item(ids[i])->IsChecked(), i == step.mode) << "menu item " << i;
+            EXPECT_EQ(Tools()->GetToolState(ids[i]), i == step.mode) << "tool " << i;
+        }
+    }
+}
+
+TEST_F(FrameTest, MovementToolsPressExactlyTheChosenOne)
+{
+    OpenFrame();
+    const int ids[3] = {ID_MOVE_NONE, ID_MOVE_LINE, ID_MOVE_CIRCLE};
+    for (int id : ids)
+        EXPECT_FALSE(Tools()->GetToolState(id));
+    EXPECT_EQ(m_frame->GetPreview()->GetMovementMode(), 0);
+    for (int mode : {2, 1, 0, 2}) {
+        ToolCommand(ids[mode]);
+        EXPECT_EQ(m_frame->GetPreview()->GetMovementMode(), mode);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Tools()->GetToolState(ids[i]), i == mode) << "mode " << mode << " tool " << i;
+    }
+}
+
+TEST_F(FrameTest, StatusFieldsUseTheirFormatsInAnyLocale)
+{
+    OpenFrame();
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale)) {
+            ADD_FAILURE() << "locale " << locale << " is missing";
+            continue;
+        }
+        SCOPED_TRACE(locale);
+        const float pan[3] = {1.5f, -2.0f, 0.25f};
+        m_frame->SetStatusCamera(pan);
+        EXPECT_EQ(Status(1), "Camera: (1.500 -2.000 0.250)");
+        m_frame->SetStatusActiveSystems(3);
+        EXPECT_EQ(Status(2), "Active Systems: 3");
+        m_frame->SetStatusFps(59.5f);
+        EXPECT_EQ(Status(3), "FPS: 59.50");
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST_F(FrameTest, TheRunningPreviewWritesItsStatusFields)
+{
+    OpenFrame();
+    ASSERT_TRUE(PumpUntil([this] { return Status(2).StartsWith("Active Systems: "); }));
+    EXPECT_EQ(Status(2), "Active Systems: 0");
+    EXPECT_TRUE(Status(3).StartsWith("FPS: ")) << Status(3);
+    EXPECT_NE(Status(3), "FPS: N/A");
+}
+
+TEST_F(FrameTest, ShowHideCommandsToggleTheirDockWindows)
+{
+    OpenFrame();
+    CLayoutManager* layout = m_frame->GetLayoutManager();
+    struct Case {
+        int id;
+        CDockWindow* window;
+    };
+    const Case cases[] = {
+        {ID_SHOW_CONSOLE, m_frame->GetConsoleWindow()},
+        {ID_SHOW_SYSTEMS, m_frame->GetSystemsDock()},
+        {ID_SHOW_PROPERTIES, m_frame->GetPropertiesDockWindow()},
+        {ID_SHOW_GRAPH, m_frame->GetGraphDockWindow()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window->GetName());
+        bool before[4];
+        for (int i = 0; i < 4; ++i)
+            before[i] = layout->IsWindowShown(cases[i].window);
+        Command(c.id);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(layout->IsWindowShown(cases[i].window), cases[i].window == c.window ? !before[i] : before[i])
+                << cases[i].window->GetName();
+        Command(c.id);
+        EXPECT_EQ(layout->IsWindowShown(c.window), before[&c - cases]);
+    }
+}
+
+TEST_F(FrameTest, EnableGlslFollowsTheRendererAndSetsTheSwitch)
+{
+    OpenFrame();
+    wxMenuItem* glsl = Item(ID_ENABLE_GLSL);
+    m_frame->SetGlslMenuState(false);
+    EXPECT_FALSE(glsl->IsEnabled());
+    EXPECT_FALSE(glsl->IsChecked());
+
+    States().Caps().useShaderObjects = true;
+    m_frame->SetGlslMenuState(true);
+    EXPECT_TRUE(glsl->IsEnabled());
+    EXPECT_TRUE(glsl->IsChecked());
+
+    Command(ID_ENABLE_GLSL);
+    EXPECT_FALSE(glsl->IsChecked());
+    EXPECT_FALSE(States().Caps().useShaderObjects);
+    Command(ID_ENABLE_GLSL);
+    EXPECT_TRUE(States().Caps().useShaderObjects);
+}
+
+TEST_F(FrameTest, AboutShowsTheProductTitleAndTwoMoreLines)
+{
+    OpenFrame();
+    ToolCommand(wxID_ABOUT);
+    ASSERT_EQ(m_dialogs.m_messages.size(), 1u);
+    const wxString shown = m_dialogs.m_messages[0];
+    EXPECT_TRUE(shown.StartsWith("About\nVorlume v0.71\n")) << shown;
+    EXPECT_EQ(shown.Freq('\n'), 3) << shown; // caption, then three lines
+    EXPECT_TRUE(m_dialogs.m_messageStyles[0] & wxOK);
+    EXPECT_TRUE(m_dialogs.m_messageStyles[0] & wxICON_INFORMATION);
+}
+
+TEST_F(FrameTest, ResetViewAndReloadReachThePreview)
+{
+    OpenFrame();
+    CEffectPreview* preview = m_frame->GetPreview();
+    // Drag with the left button to turn the camera.
+    for (int i = 0; i < 4; ++i) {
+        wxMouseEvent event(i == 0 ? wxEVT_LEFT_DOWN : wxEVT_MOTION);
+        event.m_x = 10 + 10 * i;
+        event.m_y = 10 + 5 * i;
+        event.m_leftDown = true;
+        preview->ProcessWindowEvent(event);
+    }
+    ASSERT_NE(preview->GetRotation()[1], 0.0f);
+    ToolCommand(ID_RESET_VIEW);
+    EXPECT_EQ(preview->GetRotation()[0], 20.0f);
+    EXPECT_EQ(preview->GetRotation()[1], 0.0f);
+    EXPECT_FALSE(preview->IsLeftDown());
+
+    CConsoleCapture capture;
+    Command(ID_RELOAD);
+    EXPECT_TRUE(capture.Contains("\n^6==== Reload Resources ====\n")) << capture.All();
+}
+
+TEST_F(FrameTest, CommandsThatDropDefinitionsStopTheLiveSystemsFirst)
+{
+    // Live systems read their definitions; with AddressSanitizer a system left
+    // running on a deleted definition fails this test at the next frame.
+    OpenFrame();
+    CEffectPreview* preview = m_frame->GetPreview();
+    const std::string path = m_dir + "/four.fx";
+    WriteEffect("four.fx", 4);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"remove", [&] { m_frame->SelectSystem(1); Command(ID_REMOVE_SYSTEM); }},
+        {"new", [&] { Command(wxID_NEW); }},
+        {"open", [&] { m_dialogs.AnswerFile(wxID_OK, path); Command(wxID_OPEN); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_dialogs.AnswerFile(wxID_OK, path);
+        Command(wxID_OPEN);
+        ToolCommand(ID_EMIT);
+        preview->Render(false);
+        ASSERT_NE(preview->GetInstance(), nullptr);
+        const int before = ParticleManager().GetNumInstances();
+        EXPECT_EQ(before, 1);
+        step.run();
+        // Whatever runs now was started after the change.
+        CEffectInstance* instance = preview->GetInstance();
+        EXPECT_EQ(ParticleManager().GetNumInstances(), instance ? 1 : 0);
+        for (int i = 0; i < 3; ++i)
+            preview->Render(false);
+    }
+    // Closing the window drops the definitions too.
+    m_dialogs.AnswerFile(wxID_OK, path);
+    Command(wxID_OPEN);
+    ToolCommand(ID_EMIT);
+    preview->Render(false);
+    CloseFrame();
+    EXPECT_EQ(ParticleManager().GetNumInstances(), 0);
+    EXPECT_EQ(ParticleManager().GetNumLive(), 0);
+    EXPECT_EQ(g_effect.GetNumSystems(), 0);
+}
+
+} // namespace
