@@ -99,6 +99,9 @@ bool CEditorApp::OnInit()
         return false;
     CMainFrame* frame = new CMainFrame(EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     SetTopWindow(frame);
+    // An effect named on the command line opens at once, as File > Open would.
+    if (argc > 1)
+        frame->OpenEffect(argv[1]);
     return true;
 }
 

@@ -373,6 +373,11 @@ void CMainFrame::OnOpen(wxCommandEvent&)
     wxString path;
     if (m_dialogs->RunFileDialog(dialog, path) != wxID_OK)
         return;
+    OpenEffect(path);
+}
+
+void CMainFrame::OpenEffect(const wxString& path)
+{
     SelectSystem(-1);
     Editor_ResetParticleManager();
     g_effect.Clear();

@@ -98,6 +98,8 @@ public:
     CDockWindow* GetSystemsDock() const { return m_systemsDock; }
     CDockWindow* GetGraphDockWindow() const { return m_graphDockWindow; }
 
+    // Replaces the effect with the one at path (an operating-system path), as Open does.
+    void OpenEffect(const wxString& path);
     // Null restores the runner that shows dialogs to the user. Not owned.
     void SetDialogRunner(CDialogRunner* runner);
 

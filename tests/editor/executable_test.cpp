@@ -1,5 +1,6 @@
 // The real program under the test's X display: it starts, shows its window,
-// quits on Alt-X and leaves its log and layout file behind.
+// draws an effect named on its command line, quits on Alt-X and leaves its log
+// and layout file behind.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,41 +31,55 @@ std::string Shell(const std::string& command)
 
 class ExecutableTest : public CEditorTest {};
 
-TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
+// Starts the program with its output in log; returns its process id.
+pid_t StartEditor(const std::string& log, const char* effect)
 {
-    const std::string log = m_dir + "/out.log";
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         // One open file for both streams, so neither writes over the other.
         if (!freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
             _exit(126);
-        execl(VORLUME_EDITOR_EXE, VORLUME_EDITOR_EXE, static_cast<char*>(nullptr));
+        execl(VORLUME_EDITOR_EXE, VORLUME_EDITOR_EXE, effect, static_cast<char*>(nullptr));
         _exit(127);
     }
+    return pid;
+}
 
-    // The window, found by title among the program's visible windows.
-    const std::string find = "timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-                             " --name '^Vorlume v0.71$' 2>/dev/null | head -1";
-    const std::string window = Shell(find);
+// The program's main window, found by title among its visible windows; empty
+// when it never showed.
+std::string FindMainWindow(pid_t pid)
+{
+    const std::string window = Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                                     " --name '^Vorlume v0.71' 2>/dev/null | head -1");
+    return window.substr(0, window.find('\n'));
+}
+
+// Waits up to two minutes for the program to end; its exit status, or -1 when
+// it had to be killed.
+int WaitForExit(pid_t pid)
+{
+    int status = 0;
+    for (int i = 0; i < 1200; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        wxMilliSleep(100);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
+{
+    const std::string log = m_dir + "/out.log";
+    const pid_t pid = StartEditor(log, nullptr);
+    ASSERT_GT(pid, 0);
+    const std::string window = FindMainWindow(pid);
     EXPECT_FALSE(window.empty()) << "the main window never showed";
     if (!window.empty())
-        Shell("xdotool windowfocus --sync " + window.substr(0, window.find('\n')) + " key alt+x");
-
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 1200 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            wxMilliSleep(100);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the program did not quit on Alt-X\n" << ReadFileText(log);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        Shell("xdotool windowfocus --sync " + window + " key alt+x");
+    const int exitCode = WaitForExit(pid);
+    ASSERT_EQ(exitCode, 0) << "the program did not quit cleanly on Alt-X\n" << ReadFileText(log);
 
     const std::string out = ReadFileText(log);
     // Warnings go to standard error, which is not buffered like standard output.
@@ -83,6 +98,47 @@ TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
     const std::string layout = ReadFileText(m_dir + "/vlmLayout.cfg");
     EXPECT_NE(layout.find("<name>Particle Graph</name>"), std::string::npos) << layout;
     EXPECT_NE(layout.find("<name>RightHost</name>"), std::string::npos);
+}
+
+TEST_F(ExecutableTest, OpensAnEffectFromTheCommandLineAndDrawsIt)
+{
+    const std::string log = m_dir + "/fire.log";
+    const std::string effect = std::string(VORLUME_SOURCE_DIR) + "/data/effects/fire.fx";
+    const pid_t pid = StartEditor(log, effect.c_str());
+    ASSERT_GT(pid, 0);
+    const std::string window = FindMainWindow(pid);
+    ASSERT_FALSE(window.empty()) << "the main window never showed\n" << ReadFileText(log);
+
+    // Screenshots until the flames show (the software renderer under the
+    // sanitizers needs a few seconds for the first frames).
+    const std::string shot = m_dir + "/fire.ppm";
+    int flamePixels = 0;
+    for (int attempt = 0; attempt < 60 && flamePixels < 20; ++attempt) {
+        wxMilliSleep(500);
+        Shell("import -window " + window + " -depth 8 ppm:" + shot + " 2>/dev/null");
+        const std::string ppm = ReadFileText(shot);
+        int width = 0, height = 0, maximum = 0, offset = 0;
+        if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &offset) != 3 || maximum != 255)
+            continue;
+        const size_t start = static_cast<size_t>(offset) + 1;
+        if (ppm.size() < start + static_cast<size_t>(width) * height * 3)
+            continue;
+        flamePixels = 0;
+        for (size_t i = start; i + 2 < ppm.size(); i += 3) {
+            const int r = static_cast<unsigned char>(ppm[i]), g = static_cast<unsigned char>(ppm[i + 1]),
+                      b = static_cast<unsigned char>(ppm[i + 2]);
+            // Orange and yellow fire against the grey background.
+            flamePixels += r > 170 && r > b + 70 && g > 50;
+        }
+    }
+    EXPECT_GE(flamePixels, 20) << "no flames in the window";
+    EXPECT_NE(ReadFileText(log).find("Effect: " + effect + ", 4 system(s)"), std::string::npos) << ReadFileText(log);
+
+    Shell("xdotool windowfocus --sync " + window + " key alt+x");
+    EXPECT_EQ(WaitForExit(pid), 0) << ReadFileText(log);
+    const std::string out = ReadFileText(log);
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
 }
 
 } // namespace
