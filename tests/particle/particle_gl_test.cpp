@@ -16,6 +16,7 @@
 #include "renderer/statemanager.h"
 #include "shader/shadermanager.h"
 #include "support/glcontext.h"
+#include "support/glstate.h"
 #include "support/testsupport.h"
 #include "texture/texturemanager.h"
 
@@ -40,14 +41,7 @@ protected:
         FatalRecorder::Reset();
         ASSERT_TRUE(m_context.Create(VIEW_SIZE, VIEW_SIZE)) << m_context.Error();
         ASSERT_TRUE(m_context.MakeCurrent()) << m_context.Error();
-        States().Reset();
-        StateCapabilities& caps = States().Caps();
-        caps.multitexture = GLEW_ARB_multitexture;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &caps.maxTextureUnits);
-        caps.cubeMap = GLEW_ARB_texture_cube_map;
-        States().SetContext(States().CreateContext());
-        States().ResetState();
-        States().ResetBindings();
+        TestResetRenderState();
         Textures().CreateBuiltIns();
         Shaders().Clear();
         Shaders().Initialize();

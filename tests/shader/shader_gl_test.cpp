@@ -18,6 +18,7 @@
 #include "shader/shaderparser.h"
 #include "shader/shaderstagefixed.h"
 #include "support/glcontext.h"
+#include "support/glstate.h"
 #include "support/testsupport.h"
 #include "texture/texturemanager.h"
 
@@ -44,18 +45,11 @@ protected:
         FatalRecorder::Reset();
         ASSERT_TRUE(m_context.Create(VIEW_SIZE, VIEW_SIZE)) << m_context.Error();
         ASSERT_TRUE(m_context.MakeCurrent()) << m_context.Error();
-        States().Reset();
+        TestResetRenderState(true);
         StateCapabilities& caps = States().Caps();
-        caps.multitexture = GLEW_ARB_multitexture;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &caps.maxTextureUnits);
-        caps.cubeMap = GLEW_ARB_texture_cube_map;
-        caps.vertexBufferObject = GLEW_ARB_vertex_buffer_object;
         caps.anisotropic = GLEW_EXT_texture_filter_anisotropic;
         if (caps.anisotropic)
             glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
-        States().SetContext(States().CreateContext());
-        States().ResetState();
-        States().ResetBindings();
 
         m_dir = TestTempDir();
         StartVfs(m_dir + ";" + VORLUME_FIXTURES);

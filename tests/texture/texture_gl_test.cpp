@@ -8,6 +8,7 @@
 #include "core/vfs.h"
 #include "renderer/statemanager.h"
 #include "support/glcontext.h"
+#include "support/glstate.h"
 #include "support/testsupport.h"
 #include "texture/texturemanager.h"
 
@@ -21,15 +22,7 @@ protected:
         FatalRecorder::Reset();
         ASSERT_TRUE(m_context.Create(64, 64)) << m_context.Error();
         ASSERT_TRUE(m_context.MakeCurrent()) << m_context.Error();
-        States().Reset();
-        StateCapabilities& caps = States().Caps();
-        caps.multitexture = GLEW_ARB_multitexture;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &caps.maxTextureUnits);
-        caps.cubeMap = GLEW_ARB_texture_cube_map;
-        caps.generateMipmap = false; // the engine builds the chains itself
-        States().SetContext(States().CreateContext());
-        States().ResetState();
-        States().ResetBindings();
+        TestResetRenderState(); // no driver mipmaps: the engine builds the chains itself
         m_dir = TestTempDir();
         testing::internal::CaptureStdout();
         vfs_startup((m_dir + ";" + std::string(VORLUME_FIXTURES) + "/images").c_str());

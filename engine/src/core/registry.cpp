@@ -149,7 +149,7 @@ RegistryCommand* CRegistry::AddCommand(const char* name, void (*function)())
 }
 
 RegistryVariable* CRegistry::AddVariable(const char* name, void* storage, char type, int minimum, int maximum,
-                                         bool readOnly)
+                                         bool readOnly, bool locked)
 {
     RegistryVariableDesc desc;
     desc.name = name;
@@ -158,6 +158,7 @@ RegistryVariable* CRegistry::AddVariable(const char* name, void* storage, char t
     desc.minimum = minimum;
     desc.maximum = maximum;
     desc.readOnly = readOnly;
+    desc.locked = locked;
     return AddVariable(desc);
 }
 

@@ -104,7 +104,7 @@ public:
     // (its slot is deleted when the command is refused), and a plain variable.
     RegistryCommand* AddCommand(const char* name, void (*function)());
     RegistryVariable* AddVariable(const char* name, void* storage, char type, int minimum = 0, int maximum = 0,
-                                  bool readOnly = false);
+                                  bool readOnly = false, bool locked = false);
     // The name may carry a leading slash, backslash, "+" or "-".
     void RemoveCommand(const char* name);
     void RemoveVariable(const char* name);

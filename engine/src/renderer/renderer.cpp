@@ -40,14 +40,7 @@ void RegisterRenderer()
 
 void AddVariable(const char* name, void* storage, char type, int minimum, int maximum, bool locked)
 {
-    RegistryVariableDesc desc;
-    desc.name = name;
-    desc.storage = storage;
-    desc.type = type;
-    desc.minimum = minimum;
-    desc.maximum = maximum;
-    desc.locked = locked;
-    Registry().AddVariable(desc);
+    Registry().AddVariable(name, storage, type, minimum, maximum, false, locked);
 }
 
 // Booleans carry the registry's boolean bounds, which it ignores.

@@ -1,0 +1,16 @@
+#include "support/glstate.h"
+
+#include "renderer/statemanager.h"
+
+void TestResetRenderState(bool vertexBufferObjects)
+{
+    States().Reset();
+    StateCapabilities& caps = States().Caps();
+    caps.multitexture = GLEW_ARB_multitexture;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &caps.maxTextureUnits);
+    caps.cubeMap = GLEW_ARB_texture_cube_map;
+    caps.vertexBufferObject = vertexBufferObjects && GLEW_ARB_vertex_buffer_object;
+    States().SetContext(States().CreateContext());
+    States().ResetState();
+    States().ResetBindings();
+}
