@@ -4,7 +4,7 @@
 //
 // The effect runs on a fixed clock: frame k is drawn at k x 1000 / fps
 // milliseconds of effect time, whatever the wall clock says, and the C random
-// generator starts from the seed. Together with the software rasterizer that
+// generator is seeded with the --seed value. Together with the software rasterizer that
 // makes the same file and options give byte-identical frames, which is what
 // the image tests compare against references.
 //
