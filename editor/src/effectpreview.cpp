@@ -18,6 +18,7 @@
 #include "renderer/screeninfo.h"
 #include "renderer/statemanager.h"
 #include "shader/shadermanager.h"
+#include "shaderpicker.h"
 #include "texture/texturemanager.h"
 
 CEffectPreview* g_preview = nullptr;
@@ -217,7 +218,8 @@ void CEffectPreview::FirstFrame()
     Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
     Renderer::GetInstance().Initialize();
     Shaders().LoadAll();
-    // The Shaders window refreshes its list here once it exists.
+    if (g_shadersDock)
+        g_shadersDock->RefreshShaderList();
 
     m_stateContext = static_cast<int>(States().CreateContext());
     CanvasStates_Register(this, m_context, static_cast<uint32_t>(m_stateContext));
@@ -452,7 +454,8 @@ void CEffectPreview::ReloadResources()
     Textures().CreateBuiltIns();
     Shaders().Initialize();
     Shaders().LoadAll();
-    // The Shaders window refreshes its list here once it exists.
+    if (g_shadersDock)
+        g_shadersDock->RefreshShaderList();
 
     Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
     EmitEffect();

@@ -16,7 +16,11 @@
 #include "docking/layoutmanager.h"
 #include "editorimages.h"
 #include "effectpreview.h"
+#include "propertiesdock.h"
 #include "renderer/statemanager.h"
+#include "shaderpicker.h"
+#include "splineeditor.h"
+#include "systemsdock.h"
 
 CParticleEffect g_effect;
 int g_selectedSystem = -1;
@@ -70,7 +74,7 @@ CMainFrame::CMainFrame(const wxString& title, const wxPoint& pos, const wxSize& 
     SetStatusText("FPS: N/A", 3);
 
     m_preview = new CEffectPreview(this);
-    // The "Shaders" picker window is created here once it exists (m_shadersDock).
+    m_shadersDock = new CShadersDock(this);
 
     m_layoutManager = new CLayoutManager(this);
     m_layoutManager->AddDefaultHosts();
@@ -224,24 +228,18 @@ void CMainFrame::CreateDocks()
     m_console = new CConsole(this);
     m_layoutManager->AddDockWindow(m_console);
 
-    // The properties panel, the systems list and the spline editor fill these
-    // dock windows once they exist; until then each holds an empty panel.
     m_propertiesDockWindow = new CDockWindow(this, wxID_ANY, "Properties", wxDefaultPosition, wxDefaultSize,
                                              "Properties");
-    m_properties = new wxPanel(m_propertiesDockWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_properties = new CPropertiesDock(m_propertiesDockWindow);
     m_propertiesDockWindow->SetClient(m_properties);
     m_layoutManager->AddDockWindow(m_propertiesDockWindow);
 
-    m_systemsDock = new CDockWindow(this, wxID_ANY, "Systems", wxDefaultPosition, wxDefaultSize, "Systems");
-    m_systemsDock->SetClient(new wxPanel(m_systemsDock, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                         wxTAB_TRAVERSAL | wxNO_BORDER, "panel"));
+    m_systemsDock = new CSystemsDock(this);
     m_layoutManager->AddDockWindow(m_systemsDock);
 
     m_graphDockWindow = new CDockWindow(this, wxID_ANY, "Particle Graph", wxDefaultPosition, wxDefaultSize,
                                         "Particle Graph");
-    m_graphDockWindow->SetClient(new wxPanel(m_graphDockWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel"));
+    m_graphDockWindow->SetClient(new CSplineEditor(m_graphDockWindow, m_images, m_preview));
     m_layoutManager->AddDockWindow(m_graphDockWindow);
 }
 
@@ -314,8 +312,9 @@ void CMainFrame::SelectSystem(int newId)
 {
     ASSERT_RETURN(newId<g_effect.GetNumSystems() && newId >= -1);
     g_selectedSystem = newId;
-    // The properties panel is given the selected system here (none for -1)
-    // once it exists; it is told before any other event can reach it.
+    // The panel holds pointers into the shown definition: it is told before
+    // any other event can reach it.
+    m_properties->SetSystem(newId == -1 ? nullptr : g_effect.GetSystem(newId));
     SetRemoveEnabled(newId != -1);
 }
 
@@ -327,6 +326,7 @@ void CMainFrame::UpdateSystemCommands()
     if (g_effect.GetNumSystems() == 0) {
         g_selectedSystem = -1;
         SetRemoveEnabled(false);
+        m_properties->SetSystem(nullptr);
     }
 }
 

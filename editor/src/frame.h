@@ -30,6 +30,7 @@ class CConsole;
 class CDockWindow;
 class CEffectPreview;
 class CLayoutManager;
+class CPropertiesDock;
 
 #define EDITOR_TITLE "Vorlume v0.71"
 #define EDITOR_LAYOUT_FILE "vlmLayout.cfg" // relative: the working directory's
@@ -140,10 +141,10 @@ private:
     wxMenuItem* m_bgNone = nullptr;
     wxMenuItem* m_bgCheckered = nullptr;
     wxMenuItem* m_bgGradient = nullptr;
-    wxWindow* m_shadersDock = nullptr;         // the "Shaders" picker; not built yet
+    wxWindow* m_shadersDock = nullptr;         // the "Shaders" picker (CShadersDock); hidden until asked
     CConsole* m_console = nullptr;
     CDockWindow* m_propertiesDockWindow = nullptr;
-    wxWindow* m_properties = nullptr;          // the properties panel, client of m_propertiesDockWindow
+    CPropertiesDock* m_properties = nullptr;   // client of m_propertiesDockWindow
     CDockWindow* m_systemsDock = nullptr;
     CDockWindow* m_graphDockWindow = nullptr;
     wxMenuItem* m_enableGlsl = nullptr;

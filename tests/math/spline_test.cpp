@@ -156,6 +156,43 @@ TEST(SplineTest, KindsByNameAndCopies)
     EXPECT_FLOAT_EQ(same.Evaluate(0.75f).x, 0.75f);
 }
 
+TEST(SplineTest, MoveNodeStaysBetweenItsNeighbours)
+{
+    const struct {
+        const char* name;
+        int index;
+        float time;
+        float expectedTime;
+    } cases[] = {
+        {"inside the gap", 1, 0.6f, 0.6f},
+        {"past the right neighbour", 1, 0.9f, 0.75f},
+        {"before the left neighbour", 1, 0.1f, 0.25f},
+        {"the first node has no left limit", 0, -3.0f, -3.0f},
+        {"the first node stops at the second", 0, 0.7f, 0.5f},
+        {"the last node has no right limit", 2, 5.0f, 5.0f},
+        {"the last node stops at the one before", 2, 0.0f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CSpline> spline = MakeSpline("quadratic", {{0.25f, 1.0f}, {0.5f, 2.0f}, {0.75f, 3.0f}});
+        spline->MoveNode(c.index, c.time, SplineValue{7.0f, 8.0f, 9.0f});
+        ASSERT_EQ(spline->GetNumNodes(), 3);
+        EXPECT_EQ(spline->GetNode(c.index).time, c.expectedTime);
+        EXPECT_EQ(spline->GetNode(c.index).value.x, 7.0f);
+        EXPECT_EQ(spline->GetNode(c.index).value.y, 8.0f);
+        EXPECT_EQ(spline->GetNode(c.index).value.z, 9.0f);
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.index) {
+                EXPECT_EQ(spline->GetNode(i).value.x, static_cast<float>(i + 1)) << "node " << i << " moved";
+            }
+            if (i > 0) {
+                EXPECT_LE(spline->GetNode(i - 1).time, spline->GetNode(i).time) << "order broken at " << i;
+            }
+        }
+        EXPECT_STREQ(spline->GetTypeName(), "quadratic");
+    }
+}
+
 TEST(SplineTest, BadIndicesAndEmptySearchAreAssertions)
 {
     TestInitConsole();
@@ -167,6 +204,8 @@ TEST(SplineTest, BadIndicesAndEmptySearchAreAssertions)
         {"i<m_numNodes", [](CSpline& s) { EXPECT_EQ(s.GetNode(1).value.x, 0.0f); }},
         {"i>=0", [](CSpline& s) { EXPECT_EQ(s.GetNode(-1).time, 0.0f); }},
         {"i<m_numNodes", [](CSpline& s) { s.RemoveNode(5); }},
+        {"i<m_numNodes", [](CSpline& s) { s.MoveNode(1, 0.5f, SplineValue{9.0f, 9.0f, 9.0f}); }},
+        {"i>=0", [](CSpline& s) { s.MoveNode(-1, 0.5f, SplineValue{9.0f, 9.0f, 9.0f}); }},
     };
     testing::internal::CaptureStdout();
     for (const auto& c : cases) {
@@ -178,6 +217,7 @@ TEST(SplineTest, BadIndicesAndEmptySearchAreAssertions)
             << FatalRecorder::Texts()[0];
     }
     EXPECT_EQ(spline->GetNumNodes(), 1);
+    EXPECT_EQ(spline->GetNode(0).value.x, 4.0f);
 
     FatalRecorder::Reset();
     CLinearSpline empty;

@@ -36,6 +36,19 @@ void CSpline::RemoveNode(int i)
     --m_numNodes;
 }
 
+void CSpline::MoveNode(int i, float time, const SplineValue& value)
+{
+    ASSERT_RETURN(i<m_numNodes);
+    ASSERT_RETURN(i>=0);
+    // An editor drags nodes one at a time: holding each between its neighbours
+    // keeps the nodes sorted without reordering the one being dragged.
+    if (i > 0 && time < m_nodes[i - 1].time)
+        time = m_nodes[i - 1].time;
+    if (i + 1 < m_numNodes && time > m_nodes[i + 1].time)
+        time = m_nodes[i + 1].time;
+    m_nodes[i] = SplineNode{time, value};
+}
+
 SplineNode CSpline::GetNode(int i) const
 {
     ASSERT_RETURN(i<m_numNodes, SplineNode{});

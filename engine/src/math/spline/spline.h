@@ -34,6 +34,9 @@ public:
     int AddNode(float time, const SplineValue& value);
     // Removes the node and closes the gap; an index out of range is an assertion.
     void RemoveNode(int i);
+    // Gives node i a new time and value in place. The time is held between the
+    // neighbours' times so the order never changes; out of range is an assertion.
+    void MoveNode(int i, float time, const SplineValue& value);
     // The node at i < m_numNodes; out of range is an assertion and gives a zero node.
     SplineNode GetNode(int i) const;
     int GetNumNodes() const { return m_numNodes; }

@@ -1,0 +1,130 @@
+#include "systemsdock.h"
+
+#include <wx/sizer.h>
+
+#include "frame.h"
+#include "gui/font.h"
+#include "renderer/renderer.h"
+#include "renderer/statemanager.h"
+#include "shader/shadermanager.h"
+#include "texturepreviewcanvas.h"
+
+namespace {
+
+const char* const SYSTEMSDOCK_FONT = "fonts/normal_bold.font";
+const float GLYPH_SIZE = 16.0f;   // pixels of a font cell
+const float TEXT_X = 72.0f;       // left edge of the text lines
+const float TEXT_LINES[3] = {4.0f, 22.0f, 40.0f}; // from the row's top
+
+} // namespace
+
+CSystemsDock::CSystemsDock(CMainFrame* parent)
+    : CDockWindow(parent, wxID_ANY, "Systems", wxDefaultPosition, wxDefaultSize, "Systems")
+{
+    wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                                 "panel");
+    m_canvas = new CTexturePreviewCanvas(panel, parent->GetPreview());
+    m_canvas->SetScrollPageSize(1, SYSTEMSDOCK_ROW_HEIGHT);
+    m_canvas->SetRenderCallback(this, &CSystemsDock::Render);
+    m_canvas->SetMouseCallback(this, &CSystemsDock::OnMouse);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_canvas, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    SetClient(panel);
+}
+
+int CSystemsDock::RowAt(int y, int scroll)
+{
+    const int content = y + scroll;
+    // Above the first row (never from a click, the canvas starts at 0) is no row either.
+    if (content < 0)
+        return -1;
+    const int row = content / SYSTEMSDOCK_ROW_HEIGHT;
+    return row < g_effect.GetNumSystems() ? row : -1;
+}
+
+void CSystemsDock::Render(CTexturePreviewCanvas* canvas)
+{
+    StateManager& states = States();
+    if (states.Current().framebuffer != 0)
+        states.BindFramebuffer(0);
+    const int w = canvas->GetWidth(), h = canvas->GetHeight();
+    const int count = g_effect.GetNumSystems();
+    // The content size first: it may clamp the offset this frame draws with.
+    canvas->SetVirtualSize(-1, SYSTEMSDOCK_ROW_HEIGHT * count);
+    const int scroll = canvas->GetScrollY();
+
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, w, h, 0.0, -1.0, 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(static_cast<float>(-canvas->GetScrollX()), static_cast<float>(-scroll), 0.0f);
+    states.SetDepthTest(false);
+
+    for (int i = 0; i < count; ++i) {
+        const int y = SYSTEMSDOCK_ROW_HEIGHT * i;
+        if (scroll >= y + SYSTEMSDOCK_ROW_HEIGHT)
+            continue;
+        DrawRow(i, static_cast<float>(y), static_cast<float>(w));
+        if (h + scroll < y + SYSTEMSDOCK_ROW_HEIGHT)
+            break;
+    }
+}
+
+void CSystemsDock::DrawRow(int index, float y, float width)
+{
+    StateManager& states = States();
+    Renderer& renderer = Renderer::GetInstance();
+    const ParticleEffectSystem* system = g_effect.GetSystem(index);
+
+    states.UnbindAllTextures();
+    states.UseProgram(0);
+    states.SetDepthTest(false);
+    states.SetBlend(false);
+    states.SetTexture2D(false);
+
+    const float rowPosition[2] = {0.0f, y};
+    const float rowSize[2] = {width, static_cast<float>(SYSTEMSDOCK_ROW_HEIGHT)};
+    if (index == g_selectedSystem)
+        glColor3f(0.4f, 0.2f, 0.0f);
+    else
+        glColor3f(0.3f, 0.3f, 0.3f);
+    renderer.DrawQuad(rowPosition, rowSize);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glLineWidth(2.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    renderer.DrawQuad(rowPosition, rowSize);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    const float thumbPosition[2] = {static_cast<float>(SYSTEMSDOCK_MARGIN), y + SYSTEMSDOCK_MARGIN};
+    const float thumbSize[2] = {static_cast<float>(SYSTEMSDOCK_THUMB_SIZE),
+                                static_cast<float>(SYSTEMSDOCK_THUMB_SIZE)};
+    renderer.DrawQuad(thumbPosition, thumbSize);
+
+    states.SetTexture2D(true);
+    if (!system || !system->definition)
+        return;
+    // Find, not Get: a name no script defines stays a black square instead of
+    // becoming a texture shader that would load (or miss) a file every frame.
+    if (Shader* shader = Shaders().FindShader(system->definition->GetShader().c_str()))
+        renderer.DrawShaderRect(shader, thumbPosition, thumbSize);
+
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    CFont* font = ::GetFont(SYSTEMSDOCK_FONT);
+    DrawText(font, TEXT_X, y + TEXT_LINES[0], GLYPH_SIZE, GLYPH_SIZE, "^15System ID: ^6%i", index);
+    DrawText(font, TEXT_X, y + TEXT_LINES[1], GLYPH_SIZE, GLYPH_SIZE, "^15Type: ^6%s", system->type->systemName);
+    DrawText(font, TEXT_X, y + TEXT_LINES[2], GLYPH_SIZE, GLYPH_SIZE, "^15Particles: ^6%i",
+             system->definition->GetNumParticles());
+}
+
+void CSystemsDock::OnMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event)
+{
+    if (event.GetEventType() != wxEVT_LEFT_DOWN || !g_mainFrame)
+        return;
+    g_mainFrame->SelectSystem(RowAt(event.GetY(), canvas->GetScrollY()));
+}
