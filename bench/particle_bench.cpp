@@ -23,7 +23,7 @@
 #include "particle/particlesystem.h"
 #include "particle/systems/particleemitter.h"
 #include "renderer/camera.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 namespace {
 

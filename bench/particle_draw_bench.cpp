@@ -18,9 +18,9 @@
 #include "particle/systems/particleemitter.h"
 #include "particle/systems/particleemitterdef.h"
 #include "platform/offscreencontext.h"
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
 #include "renderer/camera.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 #include "texture/texturemanager.h"
 

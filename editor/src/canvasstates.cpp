@@ -4,7 +4,7 @@
 
 #include <wx/glcanvas.h>
 
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 namespace {
 

@@ -4,19 +4,21 @@
 
 #include <cmath>
 
+#include "canvasframe.h"
 #include "canvasstates.h"
 #include "core/assert.h"
 #include "core/console.h"
+#include "core/engine.h"
 #include "frame.h"
 #include "gui/font.h"
 #include "math/mathlib.h"
 #include "particle/effectinstance.h"
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
 #include "renderer/camera.h"
 #include "renderer/frustum.h"
 #include "renderer/renderer.h"
 #include "renderer/screeninfo.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 #include "shaderpicker.h"
 #include "texture/texturemanager.h"
@@ -81,6 +83,14 @@ void Rotate(float m[16], int axis, float degrees)
 }
 
 
+// The preview whose context is current while the engine reloads graphics.
+wxGLCanvas* s_reloadingPreview = nullptr;
+
+void ResetCanvasStates()
+{
+    CanvasStates_ResetAll(s_reloadingPreview);
+}
+
 } // namespace
 
 void Editor_ResetParticleManager()
@@ -106,8 +116,6 @@ CEffectPreview::CEffectPreview(wxWindow* parent)
     }
 
     Bind(wxEVT_SIZE, &CEffectPreview::OnSize, this);
-    Bind(wxEVT_PAINT, &CEffectPreview::OnPaint, this);
-    Bind(wxEVT_ERASE_BACKGROUND, &CEffectPreview::OnEraseBackground, this);
     Bind(wxEVT_LEFT_DOWN, &CEffectPreview::OnMouse, this);
     Bind(wxEVT_LEFT_UP, &CEffectPreview::OnMouse, this);
     Bind(wxEVT_LEFT_DCLICK, &CEffectPreview::OnMouse, this);
@@ -122,16 +130,13 @@ CEffectPreview::CEffectPreview(wxWindow* parent)
     Bind(wxEVT_ENTER_WINDOW, &CEffectPreview::OnMouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &CEffectPreview::OnMouse, this);
 
-    m_timer = new wxTimer(this, EFFECTPREVIEW_ID);
-    Bind(wxEVT_TIMER, &CEffectPreview::OnTimer, this, EFFECTPREVIEW_ID);
-    m_timer->StartOnce(EFFECTPREVIEW_PERIOD);
+    m_frames = new CCanvasFrames(this, EFFECTPREVIEW_PERIOD, [this] { Render(); }, EFFECTPREVIEW_ID);
 }
 
 CEffectPreview::~CEffectPreview()
 {
-    m_timer->Stop();
-    delete m_timer;
-    m_timer = nullptr;
+    delete m_frames;
+    m_frames = nullptr;
     ReleaseGraphics();
     CanvasStates_Unregister(this);
     delete m_context;
@@ -233,8 +238,8 @@ void CEffectPreview::FirstFrame()
 
     Frustum::GetInstance().SetPerspective(static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
                                           PREVIEW_NEAR, PREVIEW_FAR, PREVIEW_FOV);
-    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-    glViewport(0, 0, m_width, m_height);
+    GL().ClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    CanvasFrame_SetViewport(m_width, m_height);
 
     if (m_emitPending)
         EmitEffect();
@@ -248,18 +253,13 @@ void CEffectPreview::ReleaseGraphics()
         return;
     SetCurrent(*m_context);
     States().SetContext(static_cast<uint32_t>(m_stateContext));
-    Editor_ResetParticleManager();
-    CFontCache::GetInstance().Clear();
-    Shaders().Clear();
-    Textures().Clear();
-    BufferManager::GetInstance().ReleaseAll();
-    Renderer::GetInstance().Shutdown();
-    States().Reset();
+    Engine_ReleaseGraphics();
     m_initialised = false;
 }
 
 void CEffectPreview::Render(bool swap)
 {
+    const GLFunctions& gl = GL();
     if (!IsShownOnScreen() || !m_context)
         return;
     SetCurrent(*m_context);
@@ -275,19 +275,19 @@ void CEffectPreview::Render(bool swap)
     if (m_backgroundMode != BACKGROUND_NONE)
         DrawBackground();
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
     Frustum::GetInstance().ApplyProjection();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
 
     renderer.SetCamera(&s_camera);
     float view[16];
     BuildViewMatrix(view);
     View_SetView(view);
-    glLoadMatrixf(view);
+    gl.LoadMatrixf(view);
 
-    glShadeModel(GL_SMOOTH);
+    gl.ShadeModel(GL_SMOOTH);
     States().SetLighting(false);
 
     if (m_showGrid)
@@ -343,6 +343,7 @@ void CEffectPreview::DrawBackground()
 
 void CEffectPreview::DrawCheckered()
 {
+    const GLFunctions& gl = GL();
     const int columns = static_cast<int>(m_width * CHECKER_CELLS_PER_PIXEL);
     const int rows = static_cast<int>(m_height * CHECKER_CELLS_PER_PIXEL);
     // A canvas under 20 pixels in either direction has no cells (and no cell size).
@@ -358,9 +359,9 @@ void CEffectPreview::DrawCheckered()
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             if (first)
-                glColor4f(0.25f, 0.25f, 0.6f, 1.0f);
+                gl.Color4f(0.25f, 0.25f, 0.6f, 1.0f);
             else
-                glColor4f(0.75f, 0.5f, 0.0f, 1.0f);
+                gl.Color4f(0.75f, 0.5f, 0.0f, 1.0f);
             const float position[2] = {i * cellWidth, j * cellHeight};
             Renderer::GetInstance().DrawQuad(position, size);
             first = !first;
@@ -373,59 +374,61 @@ void CEffectPreview::DrawCheckered()
 
 void CEffectPreview::DrawGradient()
 {
+    const GLFunctions& gl = GL();
     States().SetTexture2D(false);
     States().SetBlend(false);
     const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
-    glBegin(GL_TRIANGLE_STRIP);
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
-    glColor3f(1.0f, 1.0f, 0.0f);
-    glVertex2f(0.0f, h);
-    glColor3f(0.0f, 0.0f, 1.0f);
-    glVertex2f(w, 0.0f);
-    glColor3f(0.0f, 1.0f, 0.0f);
-    glVertex2f(w, h);
-    glEnd();
+    gl.Begin(GL_TRIANGLE_STRIP);
+    gl.Color3f(1.0f, 0.0f, 0.0f);
+    gl.Vertex2f(0.0f, 0.0f);
+    gl.Color3f(1.0f, 1.0f, 0.0f);
+    gl.Vertex2f(0.0f, h);
+    gl.Color3f(0.0f, 0.0f, 1.0f);
+    gl.Vertex2f(w, 0.0f);
+    gl.Color3f(0.0f, 1.0f, 0.0f);
+    gl.Vertex2f(w, h);
+    gl.End();
     States().SetTexture2D(true);
 }
 
 void CEffectPreview::DrawGrid()
 {
+    const GLFunctions& gl = GL();
     const float s = m_gridSpacing;
     const float edge = GRID_HALF_CELLS * s;
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     States().SetCullFace(false);
     States().SetTexture2D(false);
     States().SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    glColor4f(0.8f, 0.8f, 0.9f, 0.4f);
-    glBegin(GL_QUADS);
+    gl.Color4f(0.8f, 0.8f, 0.9f, 0.4f);
+    gl.Begin(GL_QUADS);
     for (int i = -GRID_HALF_CELLS; i < GRID_HALF_CELLS; ++i)
         for (int j = -GRID_HALF_CELLS; j < GRID_HALF_CELLS; ++j) {
             const float x = i * s, z = j * s;
-            glVertex3f(x, 0.0f, z);
-            glVertex3f(x, 0.0f, z + s);
-            glVertex3f(x + s, 0.0f, z + s);
-            glVertex3f(x + s, 0.0f, z);
+            gl.Vertex3f(x, 0.0f, z);
+            gl.Vertex3f(x, 0.0f, z + s);
+            gl.Vertex3f(x + s, 0.0f, z + s);
+            gl.Vertex3f(x + s, 0.0f, z);
         }
-    glEnd();
+    gl.End();
 
-    glLineWidth(1.5f);
-    glBegin(GL_LINES);
-    glColor4f(0.25f, 0.75f, 0.25f, 0.8f);
-    glVertex3f(-edge, 0.0f, 0.0f);
-    glVertex3f(edge, 0.0f, 0.0f);
-    glVertex3f(0.0f, 0.0f, -edge);
-    glVertex3f(0.0f, 0.0f, edge);
-    glColor4f(0.75f, 0.25f, 0.25f, 0.8f);
-    glVertex3f(0.0f, 0.0f, 0.0f);
-    glVertex3f(0.0f, 0.5f * s, 0.0f);
-    glEnd();
+    gl.LineWidth(1.5f);
+    gl.Begin(GL_LINES);
+    gl.Color4f(0.25f, 0.75f, 0.25f, 0.8f);
+    gl.Vertex3f(-edge, 0.0f, 0.0f);
+    gl.Vertex3f(edge, 0.0f, 0.0f);
+    gl.Vertex3f(0.0f, 0.0f, -edge);
+    gl.Vertex3f(0.0f, 0.0f, edge);
+    gl.Color4f(0.75f, 0.25f, 0.25f, 0.8f);
+    gl.Vertex3f(0.0f, 0.0f, 0.0f);
+    gl.Vertex3f(0.0f, 0.5f * s, 0.0f);
+    gl.End();
 
-    glLineWidth(1.0f);
+    gl.LineWidth(1.0f);
     States().SetTexture2D(true);
     States().SetBlend(false);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 void CEffectPreview::ReloadResources()
@@ -440,20 +443,11 @@ void CEffectPreview::ReloadResources()
     SetCurrent(*m_context);
     States().SetContext(static_cast<uint32_t>(m_stateContext));
 
-    Editor_ResetParticleManager();
-
-    // GLSL programs join this list once the engine has a program manager.
-    CFontCache::GetInstance().Clear();
-    Shaders().Clear();
-    Textures().Clear();
-
     // Every canvas's record is reset with its own context current, so each
     // record keeps describing its own context.
-    CanvasStates_ResetAll(this);
-
-    Textures().CreateBuiltIns();
-    Shaders().Initialize();
-    Shaders().LoadAll();
+    s_reloadingPreview = this;
+    Engine_ReloadGraphics(ResetCanvasStates);
+    s_reloadingPreview = nullptr;
     if (g_shadersDock)
         g_shadersDock->RefreshShaderList();
 
@@ -475,27 +469,7 @@ void CEffectPreview::OnSize(wxSizeEvent& event)
         States().SetContext(static_cast<uint32_t>(m_stateContext));
         Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
     }
-    glViewport(0, 0, m_width, m_height);
-}
-
-void CEffectPreview::OnPaint(wxPaintEvent&)
-{
-    wxPaintDC dc(this);
-    Render();
-}
-
-void CEffectPreview::OnEraseBackground(wxEraseEvent&)
-{
-    // Nothing: the frame covers every pixel, and erasing would flicker.
-}
-
-void CEffectPreview::OnTimer(wxTimerEvent&)
-{
-    Render();
-    // Armed again only now that the frame is drawn: a repeating timer whose
-    // frames take longer than its period is always due, and the toolkit's
-    // layout and drawing, which wait for the loop to be idle, would never run.
-    m_timer->StartOnce(EFFECTPREVIEW_PERIOD);
+    CanvasFrame_SetViewport(m_width, m_height);
 }
 
 void CEffectPreview::OnMouse(wxMouseEvent& event)

@@ -31,6 +31,7 @@
 
 #include "particle/particlemanager.h"
 
+class CCanvasFrames;
 class CEffectInstance;
 
 #define EFFECTPREVIEW_ID 12000      // window id and timer id
@@ -96,10 +97,7 @@ public:
 
 private:
     void OnSize(wxSizeEvent& event);
-    void OnPaint(wxPaintEvent& event);
-    void OnEraseBackground(wxEraseEvent& event);
     void OnMouse(wxMouseEvent& event);
-    void OnTimer(wxTimerEvent& event);
 
     void FirstFrame();
     void DrawBackground();
@@ -108,7 +106,7 @@ private:
     void DrawGrid();
     void ReleaseGraphics();
 
-    wxTimer* m_timer;               // owned; id EFFECTPREVIEW_ID, re-armed for EFFECTPREVIEW_PERIOD after each frame
+    CCanvasFrames* m_frames;        // owned; paints and the timer (id EFFECTPREVIEW_ID, EFFECTPREVIEW_PERIOD)
     bool m_initialised = false;     // the first frame has started the engine's GL side
     bool m_leftDown = false;
     bool m_rightDown = false;

@@ -17,7 +17,7 @@
 #include "editorimages.h"
 #include "effectpreview.h"
 #include "propertiesdock.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shaderpicker.h"
 #include "splineeditor.h"
 #include "systemsdock.h"

@@ -4,11 +4,12 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
+#include "canvasframe.h"
 #include "editorimages.h"
 #include "frame.h"
 #include "gui/font.h"
 #include "renderer/renderer.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "texturepreviewcanvas.h"
@@ -209,8 +210,7 @@ void CShadersDock::RenderThumbnails(CTexturePreviewCanvas* canvas)
 {
     StateManager& states = States();
     Renderer& renderer = Renderer::GetInstance();
-    if (states.Current().framebuffer != 0)
-        states.BindFramebuffer(0);
+    const GLFunctions& gl = GL();
     const int w = canvas->GetWidth(), h = canvas->GetHeight();
     const int columns = Columns(w);
     const int rows = static_cast<int>((m_shownCount + columns - 1) / columns);
@@ -218,16 +218,8 @@ void CShadersDock::RenderThumbnails(CTexturePreviewCanvas* canvas)
     canvas->SetVirtualSize(-1, (rows < 1 ? 1 : rows) * SHADERPICKER_CELL_HEIGHT + SHADERPICKER_BORDER);
     const int scroll = canvas->GetScrollY();
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, w, h, 0.0, -1.0, 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(static_cast<float>(-canvas->GetScrollX()), static_cast<float>(-scroll), 0.0f);
-    states.SetDepthTest(false);
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    CanvasFrame_BeginPanel(canvas, 0.0f, 0.0f, 0.0f, 0.0f);
 
     CFont* font = ::GetFont(SHADERPICKER_FONT);
     const float thumbSize[2] = {static_cast<float>(SHADERPICKER_THUMB_SIZE),
@@ -248,7 +240,7 @@ void CShadersDock::RenderThumbnails(CTexturePreviewCanvas* canvas)
         const float thumbPosition[2] = {static_cast<float>(x), static_cast<float>(y)};
         if (Shader* shader = Shaders().FindShader(utf8.data())) {
             renderer.DrawShaderRect(shader, thumbPosition, thumbSize);
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
             DrawText(font, static_cast<float>(x), static_cast<float>(y + SHADERPICKER_THUMB_SIZE), GLYPH_SIZE,
                      GLYPH_SIZE, "%s", utf8.data());
         }
@@ -257,14 +249,14 @@ void CShadersDock::RenderThumbnails(CTexturePreviewCanvas* canvas)
         if (name == m_shaderName) {
             const float cellPosition[2] = {static_cast<float>(x - OUTLINE), static_cast<float>(top)};
             states.SetTexture2D(false);
-            glColor3f(0.25f, 0.9f, 0.0f);
-            glLineWidth(2.0f);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            gl.Color3f(0.25f, 0.9f, 0.0f);
+            gl.LineWidth(2.0f);
+            gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
             renderer.DrawQuad(cellPosition, cellSize);
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
             states.SetTexture2D(true);
-            glLineWidth(1.0f);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            gl.LineWidth(1.0f);
+            gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         }
     }
 }

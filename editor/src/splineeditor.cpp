@@ -10,11 +10,12 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "canvasframe.h"
 #include "core/assert.h"
 #include "editorimages.h"
 #include "gui/font.h"
 #include "math/spline/spline.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "texturepreviewcanvas.h"
 
 CSplineEditor* g_splineEditor = nullptr;
@@ -435,17 +436,7 @@ void CSplineEditor::OnGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& ev
 void CSplineEditor::RenderGraph(CTexturePreviewCanvas* canvas)
 {
     const int w = canvas->GetWidth(), h = canvas->GetHeight();
-    if (States().Current().framebuffer != 0)
-        States().BindFramebuffer(0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, w, h, 0.0, -1.0, 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(static_cast<float>(-canvas->GetScrollX()), static_cast<float>(-canvas->GetScrollY()), 0.0f);
-    States().SetDepthTest(false);
+    CanvasFrame_BeginPanel(canvas, 0.0f, 0.0f, 0.0f, 0.0f);
     States().SetLighting(false);
     States().SetCullFace(false);
 
@@ -479,39 +470,40 @@ static void PlainDrawing()
 
 void CSplineEditor::DrawGrid(int w, int h)
 {
+    const GLFunctions& gl = GL();
     PlainDrawing();
     const float cw = static_cast<float>(w) / m_gridX, ch = static_cast<float>(h) / m_gridY;
 
-    glLineWidth(1.0f);
-    glColor3f(0.1f, 0.1f, 0.5f);
-    glBegin(GL_LINES);
+    gl.LineWidth(1.0f);
+    gl.Color3f(0.1f, 0.1f, 0.5f);
+    gl.Begin(GL_LINES);
     for (int i = 0; i < m_gridX; ++i) {
-        glVertex2f((i + 0.5f) * cw, 0.0f);
-        glVertex2f((i + 0.5f) * cw, static_cast<float>(h));
+        gl.Vertex2f((i + 0.5f) * cw, 0.0f);
+        gl.Vertex2f((i + 0.5f) * cw, static_cast<float>(h));
     }
     for (int j = 0; j < m_gridY; ++j) {
-        glVertex2f(0.0f, (j + 0.5f) * ch);
-        glVertex2f(static_cast<float>(w), (j + 0.5f) * ch);
+        gl.Vertex2f(0.0f, (j + 0.5f) * ch);
+        gl.Vertex2f(static_cast<float>(w), (j + 0.5f) * ch);
     }
-    glEnd();
+    gl.End();
 
-    glLineWidth(2.0f);
-    glColor3f(0.1f, 0.1f, 0.6f);
-    glBegin(GL_LINES);
+    gl.LineWidth(2.0f);
+    gl.Color3f(0.1f, 0.1f, 0.6f);
+    gl.Begin(GL_LINES);
     for (int i = 1; i < m_gridX; ++i) {
-        glVertex2f(i * cw, 0.0f);
-        glVertex2f(i * cw, static_cast<float>(h));
+        gl.Vertex2f(i * cw, 0.0f);
+        gl.Vertex2f(i * cw, static_cast<float>(h));
     }
     for (int j = 1; j < m_gridY; ++j) {
-        glVertex2f(0.0f, j * ch);
-        glVertex2f(static_cast<float>(w), j * ch);
+        gl.Vertex2f(0.0f, j * ch);
+        gl.Vertex2f(static_cast<float>(w), j * ch);
     }
-    glEnd();
-    glLineWidth(1.0f);
+    gl.End();
+    gl.LineWidth(1.0f);
 
     CFont* font = ::GetFont(GRAPH_FONT); // wxWindow::GetFont hides it here
     States().SetTexture2D(true);
-    glColor3f(0.8f, 0.4f, 0.1f);
+    gl.Color3f(0.8f, 0.4f, 0.1f);
     for (int i = 0; i < m_gridX; ++i)
         DrawText(font, i * cw + 2.0f, h - LABEL_GLYPH, LABEL_GLYPH, LABEL_GLYPH, "%.2f",
                  static_cast<float>(i) / m_gridX * m_timeRange + m_timeMin);
@@ -522,60 +514,62 @@ void CSplineEditor::DrawGrid(int w, int h)
 
 void CSplineEditor::DrawCurve(const SplineEditorCurve& curve, bool current, int w, int h)
 {
+    const GLFunctions& gl = GL();
     if (!curve.spline)
         return;
     PlainDrawing();
-    glColor3fv(curve.colour);
-    glLineWidth(3.0f);
-    glBegin(GL_LINE_STRIP);
+    gl.Color3fv(curve.colour);
+    gl.LineWidth(3.0f);
+    gl.Begin(GL_LINE_STRIP);
     for (int i = 0; i < w; ++i) {
         const float v = curve.spline->Evaluate(i / Span(w)).x;
-        glVertex2f(static_cast<float>(i), (1.0f - v) * h);
+        gl.Vertex2f(static_cast<float>(i), (1.0f - v) * h);
     }
-    glEnd();
-    glLineWidth(1.0f);
+    gl.End();
+    gl.LineWidth(1.0f);
 
     if (current) {
-        glPointSize(NODE_POINT_SIZE);
-        glColor3f(1.0f, 0.2f, 0.2f);
-        glBegin(GL_POINTS);
+        gl.PointSize(NODE_POINT_SIZE);
+        gl.Color3f(1.0f, 0.2f, 0.2f);
+        gl.Begin(GL_POINTS);
         for (int i = 0; i < curve.spline->GetNumNodes(); ++i) {
             const SplineNode node = curve.spline->GetNode(i);
-            glVertex2f(w * node.time, (1.0f - node.value.x) * h);
+            gl.Vertex2f(w * node.time, (1.0f - node.value.x) * h);
         }
-        glEnd();
+        gl.End();
         if (m_selectedNode != -1 && m_selectedNode < curve.spline->GetNumNodes()) {
             const SplineNode node = curve.spline->GetNode(m_selectedNode);
-            glColor3f(0.8f, 0.8f, 0.2f);
-            glBegin(GL_POINTS);
-            glVertex2f(w * node.time, (1.0f - node.value.x) * h);
-            glEnd();
+            gl.Color3f(0.8f, 0.8f, 0.2f);
+            gl.Begin(GL_POINTS);
+            gl.Vertex2f(w * node.time, (1.0f - node.value.x) * h);
+            gl.End();
         }
-        glPointSize(1.0f);
+        gl.PointSize(1.0f);
     }
     States().SetTexture2D(true);
 }
 
 void CSplineEditor::DrawLegend(int w, int h)
 {
+    const GLFunctions& gl = GL();
     (void)w;
     const int n = m_numSplines;
     const float top = static_cast<float>(h - (LEGEND_LINE * n + 2));
     PlainDrawing();
     States().SetBlend(true);
     States().SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
-    glBegin(GL_QUADS);
-    glVertex2f(0.0f, top);
-    glVertex2f(0.0f, top + LEGEND_LINE * n + 2);
-    glVertex2f(static_cast<float>(LEGEND_WIDTH), top + LEGEND_LINE * n + 2);
-    glVertex2f(static_cast<float>(LEGEND_WIDTH), top);
-    glEnd();
+    gl.Color4f(0.0f, 0.0f, 0.0f, 0.75f);
+    gl.Begin(GL_QUADS);
+    gl.Vertex2f(0.0f, top);
+    gl.Vertex2f(0.0f, top + LEGEND_LINE * n + 2);
+    gl.Vertex2f(static_cast<float>(LEGEND_WIDTH), top + LEGEND_LINE * n + 2);
+    gl.Vertex2f(static_cast<float>(LEGEND_WIDTH), top);
+    gl.End();
 
     CFont* font = ::GetFont(GRAPH_FONT); // wxWindow::GetFont hides it here
     States().SetTexture2D(true);
     for (int i = 0; i < n; ++i) {
-        glColor3fv(m_curves[i].colour);
+        gl.Color3fv(m_curves[i].colour);
         DrawText(font, 2.0f, top + 2.0f + LEGEND_LINE * i, LEGEND_GLYPH, LEGEND_GLYPH, "%i) %s", i,
                  static_cast<const char*>(m_curves[i].name.utf8_str()));
     }

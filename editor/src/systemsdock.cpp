@@ -2,10 +2,11 @@
 
 #include <wx/sizer.h>
 
+#include "canvasframe.h"
 #include "frame.h"
 #include "gui/font.h"
 #include "renderer/renderer.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 #include "texturepreviewcanvas.h"
 
@@ -45,25 +46,14 @@ int CSystemsDock::RowAt(int y, int scroll)
 
 void CSystemsDock::Render(CTexturePreviewCanvas* canvas)
 {
-    StateManager& states = States();
-    if (states.Current().framebuffer != 0)
-        states.BindFramebuffer(0);
     const int w = canvas->GetWidth(), h = canvas->GetHeight();
     const int count = g_effect.GetNumSystems();
     // The content size first: it may clamp the offset this frame draws with.
     canvas->SetVirtualSize(-1, SYSTEMSDOCK_ROW_HEIGHT * count);
     const int scroll = canvas->GetScrollY();
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, w, h, 0.0, -1.0, 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(static_cast<float>(-canvas->GetScrollX()), static_cast<float>(-scroll), 0.0f);
-    states.SetDepthTest(false);
+    GL().Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    CanvasFrame_BeginPanel(canvas, 0.25f, 0.25f, 0.25f, 0.25f);
 
     for (int i = 0; i < count; ++i) {
         const int y = SYSTEMSDOCK_ROW_HEIGHT * i;
@@ -77,6 +67,7 @@ void CSystemsDock::Render(CTexturePreviewCanvas* canvas)
 
 void CSystemsDock::DrawRow(int index, float y, float width)
 {
+    const GLFunctions& gl = GL();
     StateManager& states = States();
     Renderer& renderer = Renderer::GetInstance();
     const ParticleEffectSystem* system = g_effect.GetSystem(index);
@@ -90,16 +81,16 @@ void CSystemsDock::DrawRow(int index, float y, float width)
     const float rowPosition[2] = {0.0f, y};
     const float rowSize[2] = {width, static_cast<float>(SYSTEMSDOCK_ROW_HEIGHT)};
     if (index == g_selectedSystem)
-        glColor3f(0.4f, 0.2f, 0.0f);
+        gl.Color3f(0.4f, 0.2f, 0.0f);
     else
-        glColor3f(0.3f, 0.3f, 0.3f);
+        gl.Color3f(0.3f, 0.3f, 0.3f);
     renderer.DrawQuad(rowPosition, rowSize);
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glLineWidth(2.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    gl.Color3f(0.0f, 0.0f, 0.0f);
+    gl.LineWidth(2.0f);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     renderer.DrawQuad(rowPosition, rowSize);
-    glLineWidth(1.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.LineWidth(1.0f);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     const float thumbPosition[2] = {static_cast<float>(SYSTEMSDOCK_MARGIN), y + SYSTEMSDOCK_MARGIN};
     const float thumbSize[2] = {static_cast<float>(SYSTEMSDOCK_THUMB_SIZE),
@@ -114,7 +105,7 @@ void CSystemsDock::DrawRow(int index, float y, float width)
     if (Shader* shader = Shaders().FindShader(system->definition->GetShader().c_str()))
         renderer.DrawShaderRect(shader, thumbPosition, thumbSize);
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     CFont* font = ::GetFont(SYSTEMSDOCK_FONT);
     DrawText(font, TEXT_X, y + TEXT_LINES[0], GLYPH_SIZE, GLYPH_SIZE, "^15System ID: ^6%i", index);
     DrawText(font, TEXT_X, y + TEXT_LINES[1], GLYPH_SIZE, GLYPH_SIZE, "^15Type: ^6%s", system->type->systemName);

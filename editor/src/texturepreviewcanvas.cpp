@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "canvasframe.h"
 #include "canvasstates.h"
 #include "core/console.h"
 #include "effectpreview.h"
 #include "renderer/renderer.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 wxGLAttributes CTexturePreviewCanvas::DefaultAttributes()
 {
@@ -30,8 +31,6 @@ CTexturePreviewCanvas::CTexturePreviewCanvas(wxWindow* parent, CEffectPreview* s
         m_context = nullptr;
     }
 
-    Bind(wxEVT_PAINT, &CTexturePreviewCanvas::OnPaint, this);
-    Bind(wxEVT_ERASE_BACKGROUND, &CTexturePreviewCanvas::OnEraseBackground, this);
     Bind(wxEVT_SIZE, &CTexturePreviewCanvas::OnSize, this);
     Bind(wxEVT_SCROLLWIN_TOP, &CTexturePreviewCanvas::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_BOTTOM, &CTexturePreviewCanvas::OnScroll, this);
@@ -56,16 +55,13 @@ CTexturePreviewCanvas::CTexturePreviewCanvas(wxWindow* parent, CEffectPreview* s
     Bind(wxEVT_ENTER_WINDOW, &CTexturePreviewCanvas::OnMouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &CTexturePreviewCanvas::OnMouse, this);
 
-    m_timer = new wxTimer(this);
-    Bind(wxEVT_TIMER, &CTexturePreviewCanvas::OnTimer, this, m_timer->GetId());
-    m_timer->StartOnce(CANVAS_PERIOD);
+    m_frames = new CCanvasFrames(this, CANVAS_PERIOD, [this] { Render(); });
 }
 
 CTexturePreviewCanvas::~CTexturePreviewCanvas()
 {
-    m_timer->Stop();
-    delete m_timer;
-    m_timer = nullptr;
+    delete m_frames;
+    m_frames = nullptr;
     CanvasStates_Unregister(this);
     delete m_context;
 }
@@ -98,7 +94,7 @@ bool CTexturePreviewCanvas::Render(bool swap)
     CanvasStates_ResetIfPending(this);
     States().SetContext(static_cast<uint32_t>(m_stateContext));
     GetClientSize(&m_width, &m_height);
-    glViewport(0, 0, m_width, m_height);
+    CanvasFrame_SetViewport(m_width, m_height);
 
     if (m_renderCallback)
         m_renderCallback(this);
@@ -136,25 +132,6 @@ void CTexturePreviewCanvas::UpdateScrollBars()
     };
     update(wxVERTICAL, m_virtualHeight, m_height, m_scrollY);
     update(wxHORIZONTAL, m_virtualWidth, m_width, m_scrollX);
-}
-
-void CTexturePreviewCanvas::OnPaint(wxPaintEvent&)
-{
-    wxPaintDC dc(this);
-    Render();
-}
-
-void CTexturePreviewCanvas::OnEraseBackground(wxEraseEvent&)
-{
-    // Nothing: every frame clears the whole canvas, and erasing would flicker.
-}
-
-void CTexturePreviewCanvas::OnTimer(wxTimerEvent&)
-{
-    Render();
-    // Armed again only now that the frame is drawn, as the preview does: a
-    // timer that is always due would starve the toolkit's own layout and drawing.
-    m_timer->StartOnce(CANVAS_PERIOD);
 }
 
 void CTexturePreviewCanvas::OnSize(wxSizeEvent& event)

@@ -28,6 +28,7 @@
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
 
+class CCanvasFrames;
 class CEffectPreview;
 
 #define CANVAS_PERIOD 16 // ms from the end of one timer frame to the next
@@ -91,16 +92,13 @@ public:
     int GetPageY() const { return m_pageY; }
 
 private:
-    void OnPaint(wxPaintEvent& event);
-    void OnEraseBackground(wxEraseEvent& event);
-    void OnTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnMouse(wxMouseEvent& event);
     void FirstFrame();
     void UpdateScrollBars();
 
-    wxTimer* m_timer;                 // owned; one-shot, re-armed for CANVAS_PERIOD after each tick's frame
+    CCanvasFrames* m_frames;          // owned; paints and the timer frames, CANVAS_PERIOD apart
     bool m_initialised = false;       // the first frame has made the state record
     int m_stateContext = -1;          // state manager record; -1 before the first frame or when none was left
     int m_width = 0;                  // client size, pixels

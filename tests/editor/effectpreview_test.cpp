@@ -16,7 +16,7 @@
 #include "math/mathlib.h"
 #include "particle/particlemanager.h"
 #include "renderer/frustum.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "support/testsupport.h"
 
 namespace {

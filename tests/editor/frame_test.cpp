@@ -17,7 +17,7 @@
 #include "effectpreview.h"
 #include "particle/effectinstance.h"
 #include "particle/particlemanager.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "canvastest.h"
 #include "editorimages.h"
 #include "editortest.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "shaderpicker.h"

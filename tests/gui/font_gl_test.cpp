@@ -7,8 +7,8 @@
 
 #include "core/vfs.h"
 #include "gui/font.h"
-#include "renderer/buffermanager.h"
-#include "renderer/statemanager.h"
+#include "gl/buffermanager.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 #include "support/glcontext.h"
 #include "support/glstate.h"

@@ -11,7 +11,7 @@
 #include "particle/particletestsupport.h"
 #include "particle/systems/particlebeam.h"
 #include "particle/systems/particlebeamdef.h"
-#include "renderer/glrecorder.h"
+#include "gl/glrecorder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "particle/particletestsupport.h"
-#include "renderer/buffermanager.h"
-#include "renderer/glrecorder.h"
+#include "gl/buffermanager.h"
+#include "gl/glrecorder.h"
 #include "renderer/screeninfo.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "particle/particletestsupport.h"
 #include "particle/systems/particleflare.h"
 #include "particle/systems/particleflaredef.h"
-#include "renderer/glrecorder.h"
+#include "gl/glrecorder.h"
 #include "renderer/screeninfo.h"
 
 namespace {

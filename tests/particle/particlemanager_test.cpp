@@ -11,7 +11,7 @@
 #include "particle/effectinstance.h"
 #include "particle/particleeffect.h"
 #include "particle/particletestsupport.h"
-#include "renderer/glrecorder.h"
+#include "gl/glrecorder.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "particle/systems/particleflare.h"
 #include "particle/systems/particlesplineemitter.h"
 #include "particle/systems/particlesplineemitterdef.h"
-#include "renderer/glrecorder.h"
+#include "gl/glrecorder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "particle/systems/particleemitter.h"
 #include "particle/systems/particleemitterdef.h"
 #include "renderer/camera.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "support/testsupport.h"
 

@@ -10,7 +10,7 @@
 #include "renderer/boundingbox.h"
 #include "renderer/camera.h"
 #include "renderer/frustum.h"
-#include "renderer/glrecorder.h"
+#include "gl/glrecorder.h"
 
 namespace {
 

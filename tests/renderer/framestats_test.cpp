@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "renderer/framestats.h"
-#include "renderer/glrecorder.h"
-#include "renderer/statemanager.h"
+#include "gl/glrecorder.h"
+#include "gl/statemanager.h"
 
 namespace {
 

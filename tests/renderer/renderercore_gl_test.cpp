@@ -19,7 +19,7 @@
 #include "renderer/frustum.h"
 #include "renderer/renderer.h"
 #include "renderer/screenshot.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "shader/shaderstagefixed.h"

@@ -1,6 +1,6 @@
 #include "support/glstate.h"
 
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 void TestResetRenderState(bool vertexBufferObjects)
 {

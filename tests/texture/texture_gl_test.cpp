@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/vfs.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "support/glcontext.h"
 #include "support/glstate.h"
 #include "support/testsupport.h"

@@ -27,16 +27,17 @@
 #include "cli/cli.h"
 #include "core/clocale.h"
 #include "core/console.h"
+#include "core/engine.h"
 #include "gui/font.h"
 #include "particle/particleeffect.h"
 #include "particle/particlemanager.h"
 #include "particle/particlesystem.h"
 #include "platform/offscreencontext.h"
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
 #include "renderer/camera.h"
 #include "renderer/frustum.h"
 #include "renderer/renderer.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 #include "shader/shaderstage.h"
 #include "texture/image.h"
@@ -222,6 +223,7 @@ bool MakeFolders(const std::string& path)
 // The preview's checkered background, in 2D pixel coordinates.
 void DrawChecker(Renderer& renderer, int width, int height)
 {
+    const GLFunctions& gl = GL();
     const int columns = std::max(1, static_cast<int>(width * 0.05));
     const int rows = std::max(1, static_cast<int>(height * 0.05));
     const float size[2] = {static_cast<float>(width) / columns, static_cast<float>(height) / rows};
@@ -232,9 +234,9 @@ void DrawChecker(Renderer& renderer, int width, int height)
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             if (first)
-                glColor4f(0.25f, 0.25f, 0.6f, 1.0f);
+                gl.Color4f(0.25f, 0.25f, 0.6f, 1.0f);
             else
-                glColor4f(0.75f, 0.5f, 0.0f, 1.0f);
+                gl.Color4f(0.75f, 0.5f, 0.0f, 1.0f);
             const float position[2] = {i * size[0], j * size[1]};
             renderer.DrawQuad(position, size);
             first = !first;
@@ -248,25 +250,27 @@ void DrawChecker(Renderer& renderer, int width, int height)
 // The preview's gradient: red top left, yellow bottom left, blue top right, green bottom right.
 void DrawGradient(int width, int height)
 {
+    const GLFunctions& gl = GL();
     StateManager& states = States();
     states.SetTexture2D(false);
     states.SetBlend(false);
-    glBegin(GL_TRIANGLE_STRIP);
-    glColor3f(1, 0, 0);
-    glVertex2f(0, 0);
-    glColor3f(1, 1, 0);
-    glVertex2f(0, static_cast<float>(height));
-    glColor3f(0, 0, 1);
-    glVertex2f(static_cast<float>(width), 0);
-    glColor3f(0, 1, 0);
-    glVertex2f(static_cast<float>(width), static_cast<float>(height));
-    glEnd();
+    gl.Begin(GL_TRIANGLE_STRIP);
+    gl.Color3f(1, 0, 0);
+    gl.Vertex2f(0, 0);
+    gl.Color3f(1, 1, 0);
+    gl.Vertex2f(0, static_cast<float>(height));
+    gl.Color3f(0, 0, 1);
+    gl.Vertex2f(static_cast<float>(width), 0);
+    gl.Color3f(0, 1, 0);
+    gl.Vertex2f(static_cast<float>(width), static_cast<float>(height));
+    gl.End();
     states.SetTexture2D(true);
 }
 
 // One frame of the preview at effect time nowMs.
 void DrawFrame(const RenderOptions& options, uint32_t stateContext, Camera& camera, long long nowMs)
 {
+    const GLFunctions& gl = GL();
     Renderer& renderer = Renderer::GetInstance();
     StateManager& states = States();
     states.SetContext(stateContext);
@@ -283,10 +287,10 @@ void DrawFrame(const RenderOptions& options, uint32_t stateContext, Camera& came
         renderer.End2D();
     }
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
     Frustum::GetInstance().ApplyProjection();
-    glMatrixMode(GL_MODELVIEW);
+    gl.MatrixMode(GL_MODELVIEW);
     // The orbit camera: back by the distance, then pitch and yaw about the origin.
     renderer.SetCamera(&camera);
     const float back[3] = {0.0f, 0.0f, -options.camera[2]};
@@ -295,8 +299,8 @@ void DrawFrame(const RenderOptions& options, uint32_t stateContext, Camera& came
     float view[16];
     Renderer_BuildModelMatrix(back, angles, unit, view);
     View_SetView(view);
-    glLoadMatrixf(view);
-    glShadeModel(GL_SMOOTH);
+    gl.LoadMatrixf(view);
+    gl.ShadeModel(GL_SMOOTH);
     states.SetLighting(false);
 
     ParticleManager().Update(nowMs);
@@ -351,8 +355,9 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
     states.Caps().vertexBufferObject = false;
     states.Caps().useVertexBufferObject = false;
     states.Caps().useShaderObjects = true;
-    glClearColor(options.clearColor[0], options.clearColor[1], options.clearColor[2], 0.0f);
-    glViewport(0, 0, options.width, options.height);
+    const GLFunctions& gl = GL();
+    gl.ClearColor(options.clearColor[0], options.clearColor[1], options.clearColor[2], 0.0f);
+    gl.Viewport(0, 0, options.width, options.height);
 
     // Effect time, not wall time, from here on.
     ShaderStage_SetClock(FixedClock);
@@ -394,15 +399,9 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
         Console().Print("^15Rendered ^13%i^15 frame(s) of ^13%s^15 into ^13%s\n", frames, options.effect.c_str(),
                         options.out.c_str());
 
-    // The host's exit order: particles, shaders, textures, buffers, renderer.
-    ParticleManager().Reset();
     ShaderStage_SetClock(nullptr);
     renderer.SetCamera(nullptr);
-    CFontCache::GetInstance().Clear();
-    Shaders().Clear();
-    Textures().Clear();
-    BufferManager::GetInstance().ReleaseAll();
-    renderer.Shutdown();
+    Engine_ReleaseGraphics();
     context.Destroy();
     Cli_StopEngine();
     return status;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/seam.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ FatalMessageBoxHandler s_messageBox = DefaultMessageBox;
 
 FatalMessageBoxHandler SetFatalMessageBoxHandler(FatalMessageBoxHandler handler)
 {
-    FatalMessageBoxHandler previous = s_messageBox;
-    s_messageBox = handler ? handler : DefaultMessageBox;
-    return previous;
+    return Seam_Install(s_messageBox, handler, DefaultMessageBox);
 }
 
 void ShowFatalMessageBox(const char* text, const char* title)

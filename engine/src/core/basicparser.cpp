@@ -10,7 +10,6 @@
 #include "core/clocale.h"
 #include "core/console.h"
 #include "core/file.h"
-#include "math/spline/spline.h"
 
 // Records hold booleans as one byte each, as the editor and the files expect.
 static_assert(sizeof(bool) == 1, "boolean properties are one byte");
@@ -22,9 +21,11 @@ char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
 // atoi's reading (blanks, sign, digits, stop at anything else) without its
 // undefined result for numbers outside int.
-int ParseInt(const char* word)
+int CBasicParser::ParseInt(const char* word)
 {
     long value = std::strtol(word, nullptr, 10);
     if (value > INT_MAX)
@@ -36,7 +37,7 @@ int ParseInt(const char* word)
 
 // atof in the C locale; values beyond float become infinities instead of an
 // undefined conversion.
-float ParseFloat(const char* word)
+float CBasicParser::ParseFloat(const char* word)
 {
     double value = CLocale_ToDouble(word);
     if (value > FLT_MAX)
@@ -45,6 +46,8 @@ float ParseFloat(const char* word)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
+
+namespace {
 
 bool IsSingleWord(const std::vector<std::string>& words, const char* word)
 {
@@ -60,7 +63,7 @@ const CBasicParser::Loader CBasicParser::s_loaders[eDataType_Count] = {
     &CBasicParser::LoadInt,
     &CBasicParser::LoadFloat,
     &CBasicParser::LoadString,
-    &CBasicParser::LoadSpline,
+    nullptr, // splines: the handler of math
 };
 
 const CBasicParser::Saver CBasicParser::s_savers[eDataType_Count] = {
@@ -70,8 +73,16 @@ const CBasicParser::Saver CBasicParser::s_savers[eDataType_Count] = {
     &CBasicParser::SaveInt,
     &CBasicParser::SaveFloat,
     &CBasicParser::SaveString,
-    &CBasicParser::SaveSpline,
+    nullptr, // splines: the handler of math
 };
+
+const ParserTypeHandler* CBasicParser::s_handlers[eDataType_Count] = {};
+
+void CBasicParser::SetTypeHandler(int type, const ParserTypeHandler* handler)
+{
+    if (ASSERT(type > 0 && type < eDataType_Count))
+        s_handlers[type] = handler;
+}
 
 const unsigned char* CBasicParser::GetCharClasses()
 {
@@ -258,10 +269,16 @@ void CBasicParser::LoadFindCallback(const ParserGroup* groups, void* record)
         return;
     }
 
-    Loader loader = (found->type > 0 && found->type < eDataType_Count) ? s_loaders[found->type] : nullptr;
-    if (!ASSERTMSG(loader, "CBasicParser::LoadFindCallback() - Unknown data type provided!"))
+    const bool known = found->type > 0 && found->type < eDataType_Count;
+    Loader loader = known ? s_loaders[found->type] : nullptr;
+    const ParserTypeHandler* handler = known ? s_handlers[found->type] : nullptr;
+    if (!ASSERTMSG(loader || (handler && handler->load), "CBasicParser::LoadFindCallback() - Unknown data type provided!"))
         return;
-    (this->*loader)(found->count, static_cast<char*>(record) + found->offset);
+    void* elements = static_cast<char*>(record) + found->offset;
+    if (loader)
+        (this->*loader)(found->count, elements);
+    else
+        handler->load(*this, found->count, elements);
 }
 
 bool CBasicParser::HasValueWords(int count)
@@ -317,43 +334,6 @@ void CBasicParser::LoadString(int count, void* elements)
         values[i] = m_words[i + 1];
 }
 
-// Each curve is "kind n t x y z ..." with 4n numbers. The element always ends
-// up holding a curve: an unknown kind leaves an empty linear one, and a count
-// that the words cannot back (negative, or more nodes than numbers) leaves the
-// new curve empty, so the systems can evaluate and save every element.
-void CBasicParser::LoadSpline(int count, void* elements)
-{
-    CSpline** curves = static_cast<CSpline**>(elements);
-    size_t word = 1;
-    for (int c = 0; c < count; ++c) {
-        if (m_words.size() < word + 2) {
-            Error("Incorrect number of parameters.\n");
-            return;
-        }
-        delete curves[c];
-        curves[c] = CreateSpline(m_words[word].c_str());
-        if (!curves[c]) {
-            curves[c] = new CLinearSpline;
-            ++m_numErrors;
-            Console().PrintError("Unable to allocate spline of type '%s'", m_words[word].c_str());
-            continue; // the next curve is read from the same word
-        }
-
-        int nodes = ParseInt(m_words[word + 1].c_str());
-        word += 2;
-        size_t remaining = m_words.size() - word;
-        if (nodes < 0 || static_cast<size_t>(nodes) > remaining / 4) {
-            Error("Incorrect number of parameters.\n");
-            return;
-        }
-        for (int n = 0; n < nodes; ++n, word += 4) {
-            SplineValue value{ParseFloat(m_words[word + 1].c_str()), ParseFloat(m_words[word + 2].c_str()),
-                              ParseFloat(m_words[word + 3].c_str())};
-            curves[c]->AddNode(ParseFloat(m_words[word].c_str()), value);
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Saving
 
@@ -405,11 +385,16 @@ bool CBasicParser::SaveTable(CFile* file, const ParserGroup* groups, const void*
         SaveTabbedString("%c%s\n", '#', group->name);
         for (const ParserProperty* property = group->properties; property && property->name; ++property) {
             SaveTabbedString("%s ", property->name);
-            Saver saver = (property->type > 0 && property->type < eDataType_Count) ? s_savers[property->type] : nullptr;
-            if (ASSERTMSG(saver, "Trying to save unknown datatype!"))
-                (this->*saver)(property->count, static_cast<const char*>(record) + property->offset);
-            else
+            const bool known = property->type > 0 && property->type < eDataType_Count;
+            Saver saver = known ? s_savers[property->type] : nullptr;
+            const ParserTypeHandler* handler = known ? s_handlers[property->type] : nullptr;
+            const void* elements = static_cast<const char*>(record) + property->offset;
+            if (!ASSERTMSG(saver || (handler && handler->save), "Trying to save unknown datatype!"))
                 m_saveFailed = true;
+            else if (saver)
+                (this->*saver)(property->count, elements);
+            else
+                handler->save(*this, property->count, elements);
             Write("\n", 1);
         }
     }
@@ -454,24 +439,5 @@ void CBasicParser::SaveString(int count, const void* elements)
         Write("\"", 1);
         Write(values[i].data(), values[i].size());
         Write("\" ", 2);
-    }
-}
-
-void CBasicParser::SaveSpline(int count, const void* elements)
-{
-    CSpline* const* curves = static_cast<CSpline* const*>(elements);
-    for (int c = 0; c < count; ++c) {
-        const CSpline* curve = curves[c];
-        // Records always hold a curve; an empty one keeps the line loadable.
-        if (!ASSERT(curve)) {
-            m_saveFailed = true;
-            WriteFormatted("%s %i ", "linear", 0);
-            continue;
-        }
-        WriteFormatted("%s %i ", curve->GetTypeName(), curve->GetNumNodes());
-        for (int n = 0; n < curve->GetNumNodes(); ++n) {
-            SplineNode node = curve->GetNode(n);
-            WriteFormatted("%f %f %f %f ", node.time, node.value.x, node.value.y, node.value.z);
-        }
     }
 }

@@ -41,6 +41,17 @@ struct ParserGroup {
 
 #define BASICPARSER_MAX_TABBED 1024 // SaveTabbedString output buffer; 1023 characters at most
 
+class CBasicParser;
+
+// Reads and writes the elements of a data type whose values live above core
+// (the spline curves of math); the owning module installs it. The loader reads
+// the current line's words (GetWords(), the property name first) and reports
+// through Error; the saver writes with WriteFormatted.
+struct ParserTypeHandler {
+    void (*load)(CBasicParser& parser, int count, void* elements);
+    void (*save)(CBasicParser& parser, int count, const void* elements);
+};
+
 class CBasicParser {
 public:
     // How one element is stored in the record and written to text.
@@ -50,7 +61,7 @@ public:
         eDataType_Int,      // int; "%i"
         eDataType_Float,    // float; "%f" (six decimals)
         eDataType_String,   // std::string; in double quotes
-        eDataType_Spline,   // CSpline*, owned by the record; kind name, node count, then time and value per node
+        eDataType_Spline,   // CSpline*, owned by the record; read and written by the handler math installs
         eDataType_Count
     };
 
@@ -78,6 +89,24 @@ public:
     // Writes one tab per depth level, then the formatted text (C locale).
     void SaveTabbedString(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Installs the reader and writer of a data type that has no built-in one
+    // (null removes it). A property of a type without either is reported as an
+    // unknown data type.
+    static void SetTypeHandler(int type, const ParserTypeHandler* handler);
+
+    // For type handlers: the current line's words, a load error (counted and
+    // printed), an error already printed by the handler (only counted), a
+    // failed save, and the number readers of every type share.
+    const std::vector<std::string>& GetWords() const { return m_words; }
+    void Error(const char* message);
+    void CountError() { ++m_numErrors; }
+    void MarkSaveFailed() { m_saveFailed = true; }
+    void WriteFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // atoi's reading without its undefined result outside int.
+    static int ParseInt(const char* word);
+    // atof in the C locale; values beyond float become infinities.
+    static float ParseFloat(const char* word);
+
     int GetNumErrors() const { return m_numErrors; } // load errors reported by this parser
     bool SaveFailed() const { return m_saveFailed; }  // a write failed since the last SaveTable began
 
@@ -93,9 +122,7 @@ private:
     typedef void (CBasicParser::*Saver)(int count, const void* elements);
 
     bool ReadLine();
-    void Error(const char* message);
     void Write(const char* data, size_t length);
-    void WriteFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool HasValueWords(int count);
 
     void LoadChar(int count, void* elements);
@@ -103,16 +130,15 @@ private:
     void LoadInt(int count, void* elements);
     void LoadFloat(int count, void* elements);
     void LoadString(int count, void* elements);
-    void LoadSpline(int count, void* elements);
     void SaveChar(int count, const void* elements);
     void SaveBool(int count, const void* elements);
     void SaveInt(int count, const void* elements);
     void SaveFloat(int count, const void* elements);
     void SaveString(int count, const void* elements);
-    void SaveSpline(int count, const void* elements);
 
     static const Loader s_loaders[eDataType_Count];
     static const Saver s_savers[eDataType_Count];
+    static const ParserTypeHandler* s_handlers[eDataType_Count];
 
     const unsigned char* m_classes;   // 256 entries of ECharClass
     std::vector<std::string> m_words; // words of the current line

@@ -11,7 +11,9 @@
 //
 // Subsystems above the core plug their registration, start and shutdown
 // functions into the fixed slots below, so the order never changes as
-// subsystems arrive.
+// subsystems arrive. The same holds for releasing and reloading graphics
+// resources: hosts call Engine_ReleaseGraphics and Engine_ReloadGraphics
+// instead of knowing the order themselves.
 #pragma once
 
 #include "core/singleton.h"
@@ -48,6 +50,39 @@ void Engine_SetRegistration(EEngineRegistration slot, EngineFunction function);
 void Engine_SetStart(EEngineStart slot, EngineFunction function);
 // The script manager's shutdown, run first by Engine_Shutdown.
 void Engine_SetScriptShutdown(EngineFunction function);
+
+// Graphics resources, in the order they are released: every holder goes
+// before what it holds (live systems hold shaders, fonts hold shaders and
+// buffers, shaders hold textures), and the renderer and the state record go
+// last. Reloading runs the slots the other way round.
+enum EEngineGraphics {
+    ENGINE_GRAPHICS_PARTICLES,
+    ENGINE_GRAPHICS_FONTS,
+    ENGINE_GRAPHICS_SHADERS,
+    ENGINE_GRAPHICS_TEXTURES,
+    ENGINE_GRAPHICS_BUFFERS,
+    ENGINE_GRAPHICS_RENDERER,
+    ENGINE_GRAPHICS_STATES,
+    ENGINE_NUM_GRAPHICS
+};
+
+struct EngineGraphics {
+    EngineFunction release = nullptr; // frees what the subsystem holds of the GL context
+    EngineFunction reload = nullptr;  // makes the built-ins and loads again; null: loaded on demand
+    bool keptOnReload = false;        // lives through a reload (buffers, renderer, state record)
+};
+
+// Plugs a subsystem's graphics release and reload into its slot.
+void Engine_SetGraphics(EEngineGraphics slot, const EngineGraphics& graphics);
+// Releases every graphics resource in slot order, ending with the renderer's
+// shutdown: the host's exit, or a GL context about to go. The context must be
+// current.
+void Engine_ReleaseGraphics();
+// Drops what was loaded from files (slots not kept on reload, in slot order),
+// runs afterRelease (null: nothing; a host with several GL contexts resets
+// their state records there), then reloads in reverse slot order: textures'
+// built-ins before the shaders that use them. The context must be current.
+void Engine_ReloadGraphics(EngineFunction afterRelease);
 
 void Engine_Initialize();
 void Engine_BeginShutdown();

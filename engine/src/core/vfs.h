@@ -11,6 +11,11 @@
 // One mutex guards the handle table and all reading of archives, so handles may
 // be used from several threads; vfs_filelength, vfs_exists and enumeration are
 // for the main thread. Messages go to standard output, not the console.
+//
+// Implemented in core/vfs/, one file per part: mount.cpp (startup, search
+// paths, archives), archiveindex.cpp (archived names), paths.cpp (path rules,
+// exists, length, mkdir), handles.cpp (open files), listing.cpp (enumeration)
+// and zipreader.cpp (the ZIP format). Its headers are private to that folder.
 #pragma once
 
 #include <cstddef>

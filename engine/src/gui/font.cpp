@@ -11,13 +11,37 @@
 #include "core/assert.h"
 #include "core/clocale.h"
 #include "core/console.h"
+#include "core/engine.h"
 #include "core/file.h"
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
+#include "math/quadindices.h"
+#include "renderer/framestats.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "shader/shaderstage.h"
 
-[[maybe_unused]] static const bool s_created = (CFontCache::GetInstance(), true);
+namespace {
+
+const char* const STATS_FONT = "fonts/normal_bold.font"; // the frame-rate panel's text
+
+void DrawStatsText(const char* text, float x, float y, float cellWidth, float lineHeight)
+{
+    GetFont(STATS_FONT)->DrawString(x, y, cellWidth, lineHeight, text);
+}
+
+// Fonts hold shaders and buffers; they are made again on first use.
+void ClearFonts()
+{
+    CFontCache::GetInstance().Clear();
+}
+
+} // namespace
+
+// The renderer sits below the fonts, so the font module hands the frame-rate
+// panel its text drawer as soon as fonts are part of the program.
+[[maybe_unused]] static const bool s_created =
+    (CFontCache::GetInstance(), FrameStats_SetTextDrawer(DrawStatsText),
+     Engine_SetGraphics(ENGINE_GRAPHICS_FONTS, {ClearFonts, nullptr, false}), true);
 
 namespace {
 
@@ -75,16 +99,7 @@ CFont::CFont() = default;
 CFont::CFont(const char* name) : m_name(name ? name : "")
 {
     ReadFile();
-    for (int k = 0; k < FONT_MAX_TEXT; ++k) {
-        unsigned* quad = m_indices + k * 6;
-        const unsigned first = static_cast<unsigned>(k) * 4;
-        quad[0] = first;
-        quad[1] = first + 1;
-        quad[2] = first + 2;
-        quad[3] = first + 2;
-        quad[4] = first + 1;
-        quad[5] = first + 3;
-    }
+    QuadIndices_Build(m_indices, FONT_MAX_TEXT, eQuadIndexOrder_Strip);
     std::memset(m_vertices, 0, sizeof(m_vertices));
 
     char label[64];
@@ -93,6 +108,20 @@ CFont::CFont(const char* name) : m_name(name ? name : "")
                                                                GL_DYNAMIC_DRAW_ARB, label);
     if (m_buffer)
         m_buffer->SetIndices(m_indices, FONT_MAX_INDICES / 3);
+}
+
+void CFont::DrawString(float x, float y, float cellWidth, float lineHeight, const char* text)
+{
+    DrawText(this, x, y, cellWidth, lineHeight, "%s", text);
+}
+
+float CFont::StringWidth(const char* text, float cellWidth) const
+{
+    const float scale = cellWidth * GetScaleX() / static_cast<float>(GetMapWidth()) * FONT_GRID;
+    float width = 0.0f;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+        width += static_cast<float>(GetWidth(*c));
+    return width * scale;
 }
 
 CFont::~CFont()
@@ -351,6 +380,7 @@ void CFontCache::Clear()
 
 void DrawText(CFont* font, float x, float y, float w, float h, const char* format, ...)
 {
+    const GLFunctions& gl = GL();
     if (!format || !font || !font->GetShader() || !font->GetVertexBuffer())
         return;
     char text[FONT_MAX_TEXT];
@@ -365,16 +395,16 @@ void DrawText(CFont* font, float x, float y, float w, float h, const char* forma
     const float scaleX = w * font->GetScaleX() / static_cast<float>(font->GetMapWidth()) * FONT_GRID;
     const float lineHeight = h * font->GetScaleY();
     float color[4];
-    glGetFloatv(GL_CURRENT_COLOR, color);
+    gl.GetFloatv(GL_CURRENT_COLOR, color);
     const int quads = font->BuildText(text, lineHeight, color);
 
     VertexBuffer* buffer = font->GetVertexBuffer();
     buffer->Update(font->GetVertices(), static_cast<size_t>(quads) * 4 * sizeof(vertex_t));
     buffer->Bind();
-    glPushMatrix();
-    glTranslatef(x, y, 0.0f);
-    glScalef(scaleX, 1.0f, 0.0f);
-    glEnableClientState(GL_COLOR_ARRAY);
+    gl.PushMatrix();
+    gl.Translatef(x, y, 0.0f);
+    gl.Scalef(scaleX, 1.0f, 0.0f);
+    gl.EnableClientState(GL_COLOR_ARRAY);
     Shader* shader = font->GetShader();
     shader->Begin();
     while (shader->NextPass()) {
@@ -383,7 +413,7 @@ void DrawText(CFont* font, float x, float y, float w, float h, const char* forma
             buffer->Draw(quads * 6);
         shader->AdvancePass();
     }
-    glDisableClientState(GL_COLOR_ARRAY);
-    glPopMatrix();
+    gl.DisableClientState(GL_COLOR_ARRAY);
+    gl.PopMatrix();
     buffer->Unbind();
 }

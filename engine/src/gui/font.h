@@ -26,6 +26,7 @@
 
 #include "core/singleton.h"
 #include "math/vertex.h"
+#include "renderer/render2d.h"
 
 class Shader;
 class VertexBuffer;
@@ -36,7 +37,7 @@ class VertexBuffer;
 #define FONT_MAX_VERTICES (FONT_MAX_TEXT * 4)   // 4 corners per character
 #define FONT_MAX_INDICES (FONT_MAX_TEXT * 6)    // 2 triangles per character
 
-class CFont {
+class CFont : public CTextFace {
 public:
     // The built-in empty font: no shader, no file, draws nothing.
     CFont();
@@ -44,9 +45,13 @@ public:
     // system) and creates the vertex buffer; a missing file is one error and
     // leaves a font without a shader.
     explicit CFont(const char* name);
-    ~CFont();
+    virtual ~CFont();
     CFont(const CFont&) = delete;
     CFont& operator=(const CFont&) = delete;
+
+    // The text face: DrawText of one line, and the width it takes.
+    void DrawString(float x, float y, float cellWidth, float lineHeight, const char* text) override;
+    float StringWidth(const char* text, float cellWidth) const override;
 
     // Lays out text from the pen at (0, 0): line height lineHeight (already
     // scaled), vertex colour starting at startColor. Fills the vertices and

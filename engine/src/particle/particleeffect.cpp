@@ -198,6 +198,7 @@ void CParticleEffect::HandleLine(const std::string& line)
                 entry.definition.reset(m_pendingType->CreateDefinition());
                 CBasicParser parser;
                 parser.LoadBlock(m_blockText.c_str(), m_pendingType->properties, entry.definition->GetData());
+                entry.definition->MarkChanged();
                 m_numLoadErrors += parser.GetNumErrors();
                 ++m_numSystems;
             }

@@ -23,16 +23,15 @@
 // CreateDefinition gave them. Messages name the file and the line, where the
 // line counts non-empty lines only.
 //
-// The effect owns its definitions. Live systems copy what they need from a
-// definition, except the spline emitter, which reads its definition on every
-// update: a host resets the particle manager before it deletes or replaces
-// definitions (RemoveSystem, Clear before a Load, a type change,
-// destroying the effect). Should one be deleted anyway, it detaches the spline
-// emitters reading it, which then draw nothing and finish at their next
-// update. Main thread only.
+// Each entry holds its definition by a counted reference (particlesystemdef.h)
+// and live systems started from it hold one of their own, so a definition the
+// effect drops (RemoveSystem, Clear, a type change, destroying the effect)
+// stays valid until the last system started from it goes: nobody has to reset
+// the particle manager first. A spline emitter, which reads its definition as
+// it runs, finishes at its next update once the effect has let its definition
+// go. Main thread only.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,8 @@ class CParticleSystem;
 #define PARTICLE_EFFECT_MAX_SYSTEMS 16
 
 struct ParticleEffectSystem {
-    const ParticleSystemType* type = nullptr;       // never null while the entry is in use
-    std::unique_ptr<CParticleSystemDef> definition; // of that type; never null while in use
+    const ParticleSystemType* type = nullptr; // never null while the entry is in use
+    CParticleDefRef definition;               // of that type; never null while in use
 };
 
 class CParticleEffect {
@@ -65,15 +64,13 @@ public:
 
     // Appends a system of the first registered type with its defaults; null at the limit.
     ParticleEffectSystem* AddSystem();
-    // Deletes the definition and moves the later entries down. Reset the
-    // particle manager first (see above).
+    // Drops the entry's definition and moves the later entries down.
     void RemoveSystem(int id);
-    // Deletes every definition. Reset the particle manager first (see above).
+    // Drops every definition.
     void Clear();
     // A new live system of the entry at passNum, at position, started at
-    // startTime (seconds); the definition's spawn position becomes position.
-    // Null for an index out of range (an assertion) or a type that has no live
-    // system. The definition must outlive the system.
+    // startTime (seconds), holding the entry's definition. Null for an index
+    // out of range (an assertion) or a type that has no live system.
     CParticleSystem* CreateInstance(int passNum, const float position[3], float startTime);
 
     // Appends the systems of an effect file (an operating-system path). Returns

@@ -4,12 +4,24 @@
 #include "core/engine.h"
 #include "particle/effectinstance.h"
 #include "particle/particlesystem.h"
-#include "renderer/buffermanager.h"
-#include "renderer/glfunctions.h"
-#include "renderer/statemanager.h"
+#include "gl/buffermanager.h"
+#include "gl/glfunctions.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 
-[[maybe_unused]] static const bool s_created = (CParticleManager::GetInstance(), true);
+namespace {
+
+// Live systems hold shaders: they go first when graphics are released.
+void ReleaseParticles()
+{
+    ParticleManager().Reset();
+}
+
+} // namespace
+
+[[maybe_unused]] static const bool s_created =
+    (CParticleManager::GetInstance(), Engine_SetGraphics(ENGINE_GRAPHICS_PARTICLES, {ReleaseParticles, nullptr, false}),
+     true);
 
 CParticleManager::CParticleManager()
 {

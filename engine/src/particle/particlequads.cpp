@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
+#include "math/quadindices.h"
 #include "renderer/screeninfo.h"
 #include "shader/shader.h"
 #include "shader/shaderstage.h"
@@ -31,16 +32,7 @@ void CParticleQuads::Allocate(int quadCount)
         m_vertices[v] = corner[v & 3];
 
     m_indices.resize(static_cast<size_t>(m_quadCount) * 6);
-    for (int k = 0; k < m_quadCount; ++k) {
-        const GLuint base = static_cast<GLuint>(k) * 4;
-        GLuint* index = &m_indices[static_cast<size_t>(k) * 6];
-        index[0] = base;
-        index[1] = base + 1;
-        index[2] = base + 2;
-        index[3] = base + 1;
-        index[4] = base + 3;
-        index[5] = base + 2;
-    }
+    QuadIndices_Build(m_indices.data(), m_quadCount, eQuadIndexOrder_EdgeFirst);
 }
 
 void CParticleQuads::CreateBuffer(const char* label)

@@ -2,7 +2,8 @@
 // hand to the renderer.
 //
 // It owns a vertex array of 4 vertex_t per quad, an index array of two
-// triangles per quad (4k, 4k+1, 4k+2, 4k+1, 4k+3, 4k+2) and one vertex buffer
+// triangles per quad (4k, 4k+1, 4k+2, 4k+1, 4k+3, 4k+2:
+// eQuadIndexOrder_EdgeFirst, math/quadindices.h) and one vertex buffer
 // over them, all allocated once by Allocate and CreateBuffer; the systems
 // rewrite the vertices in place every update and hand the quads in use to the
 // buffer with Upload. Without vertex buffer objects the buffer only keeps a
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "math/vertex.h"
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 class Shader;
 class VertexBuffer;

@@ -1,5 +1,7 @@
 #include "particle/particlesystem.h"
 
+#include "core/console.h"
+#include "core/seam.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 
@@ -16,9 +18,22 @@ ParticleShaderLookup s_shaderLookup = ManagerShaderLookup;
 
 ParticleShaderLookup ParticleSystem_SetShaderLookup(ParticleShaderLookup lookup)
 {
-    ParticleShaderLookup previous = s_shaderLookup;
-    s_shaderLookup = lookup ? lookup : ManagerShaderLookup;
-    return previous;
+    return Seam_Install(s_shaderLookup, lookup, ManagerShaderLookup);
+}
+
+int ParticleSystem_ClampCount(int count, int limit, const char* what)
+{
+    if (count >= 0 && count <= limit)
+        return count;
+    const int clamped = count < 0 ? 0 : limit;
+    Console().PrintWarning("%s count %i is out of range, using %i.\n", what, count, clamped);
+    return clamped;
+}
+
+CParticleSystem::CParticleSystem(const CParticleSystemDef& definition, const float position[3])
+    : m_spawnPosition{position[0], position[1], position[2]}
+{
+    m_definition.ResetReader(&definition);
 }
 
 CParticleSystem::~CParticleSystem()

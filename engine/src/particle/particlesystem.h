@@ -3,7 +3,9 @@
 // (particlesystemtype.h).
 //
 // A live system owns its particles, its quad geometry and a reference on its
-// shader, advances with the millisecond clock and draws itself. Its reference
+// shader, holds its definition by a counted reader handle
+// (particlesystemdef.h) and never writes into it, advances with the
+// millisecond clock and draws itself. Its reference
 // count records its holders: the particle manager and the effect instance
 // that started it. Release never deletes; the holder that sees the count at 0
 // calls FreeResources and deletes the system (particlemanager.h,
@@ -19,7 +21,9 @@
 // Times are milliseconds of the engine's tick count. Main thread only.
 #pragma once
 
+#include "core/assert.h"
 #include "core/refcounter.h"
+#include "particle/particlesystemdef.h"
 
 class Shader;
 
@@ -34,7 +38,11 @@ ParticleShaderLookup ParticleSystem_SetShaderLookup(ParticleShaderLookup lookup)
 
 class CParticleSystem : public CRefCounter {
 public:
+    // A system of no definition, started at the origin.
     CParticleSystem() = default;
+    // A system started from definition at position (world units, or
+    // virtual-screen units for 2D systems); holds the definition.
+    CParticleSystem(const CParticleSystemDef& definition, const float position[3]);
     CParticleSystem(const CParticleSystem&) = delete;
     CParticleSystem& operator=(const CParticleSystem&) = delete;
 
@@ -75,6 +83,11 @@ public:
     void SetManagerSkipped(bool skip) { m_managerSkip = skip; }
     // The shader found at creation; null when the lookup gave none.
     Shader* GetShader() const { return m_shader; }
+    // The definition the system was started from; null for none, or once its
+    // plain owner deleted it outright (particlesystemdef.h).
+    const CParticleSystemDef* GetDefinition() const { return m_definition.get(); }
+    // Where the system was started, 3 floats; SetPosition leaves it.
+    const float* GetSpawnPosition() const { return m_spawnPosition; }
 
 protected:
     // Looks the shader up by name through the installed lookup and takes a
@@ -86,7 +99,30 @@ protected:
     bool m_stopped = false;     // no new emission
     bool m_visible = true;
     Shader* m_shader = nullptr; // one reference held while set
+    CParticleDefRef m_definition; // reader handle; empty for none
 
 private:
+    float m_spawnPosition[3] = {0.0f, 0.0f, 0.0f}; // world units
     float m_noPosition[3] = {0.0f, 0.0f, 0.0f}; // GetPosition of a type without a position
 };
+
+// A definition's pool size made safe: below 0 becomes 0 and above limit
+// becomes limit, both with the warning "<what> count N is out of range,
+// using M." (what names the pool's entries, e.g. "Emitter particle").
+int ParticleSystem_ClampCount(int count, int limit, const char* what);
+
+// The type table's CreateInstance of the emitter-like types (emitter, beam,
+// spline emitter): System names its definition class Definition and has a
+// constructor (const Definition&, const float position[3], float startTime),
+// startTime in seconds. Null (with an assertion) for a definition of
+// another type.
+template <class System>
+CParticleSystem* ParticleEmitter_CreateInstance(const CParticleSystemDef* definition, const float position[3],
+                                                float startTime)
+{
+    typedef typename System::Definition Definition;
+    const Definition* emitter = dynamic_cast<const Definition*>(definition);
+    ASSERT_RETURN(emitter!=0, nullptr);
+    emitter->NoteSpawn(position);
+    return new System(*emitter, position, startTime);
+}

@@ -21,11 +21,13 @@ struct ParticleSystemType {
     // definitions start zeroed with an empty shader name; the spline
     // emitter's starts with its defaults.
     CParticleSystemDef* (*CreateDefinition)();
-    // Writes position into the definition's spawn position and returns a new
-    // live system built from it; startTime is in seconds. This is the seam for
-    // the live systems: it stays null for a type until its live system exists,
-    // and callers check it.
-    CParticleSystem* (*CreateInstance)(CParticleSystemDef* definition, const float position[3], float startTime);
+    // A new live system started from the definition at position, holding it
+    // (particlesystemdef.h) and never writing into its settings; startTime is
+    // in seconds. The definition's spawn-position note becomes position. This
+    // is the seam for the live systems: it stays null for a type until its
+    // live system exists, and callers check it.
+    CParticleSystem* (*CreateInstance)(const CParticleSystemDef* definition, const float position[3],
+                                       float startTime);
 };
 
 // The table; never null, ends with a null systemName.

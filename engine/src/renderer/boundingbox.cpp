@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "math/mathlib.h"
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 BoundingBox::BoundingBox()
 {

@@ -9,37 +9,25 @@
 #include <string>
 
 #include "core/console.h"
-#include "gui/font.h"
+#include "renderer/render2d.h"
 #include "renderer/renderer.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "shader/shaderstage.h"
 
 namespace {
 
-CFont* s_font = nullptr;
+CTextFace* s_font = nullptr;
 Shader* s_background = nullptr;
-
-// Width in screen units of text drawn with the view's cell size: the font's
-// own character widths, scaled as DrawText scales them. Colour codes are
-// counted as characters, which only matters for a cursor behind a code.
-float TextWidth(const std::string& text, float cellWidth)
-{
-    const float scale = cellWidth * s_font->GetScaleX() / static_cast<float>(s_font->GetMapWidth()) * FONT_GRID;
-    float width = 0.0f;
-    for (unsigned char c : text)
-        width += static_cast<float>(s_font->GetWidth(c));
-    return width * scale;
-}
 
 } // namespace
 
-void ConsoleView_SetFont(CFont* font)
+void ConsoleView_SetFont(CTextFace* font)
 {
     s_font = font;
 }
 
-CFont* ConsoleView_GetFont()
+CTextFace* ConsoleView_GetFont()
 {
     return s_font;
 }
@@ -60,9 +48,10 @@ void ConsoleView_Draw()
     const float lineHeight = static_cast<float>(console.GetLineHeight());
     const float area[2] = {static_cast<float>(GetScreenInfo().width), lines * lineHeight};
     const float origin[2] = {0.0f, 0.0f};
+    const GLFunctions& gl = GL();
 
     if (s_background) {
-        glColor4f(0.25f, 0.25f, 0.3f, 1.0f);
+        gl.Color4f(0.25f, 0.25f, 0.3f, 1.0f);
         s_background->Begin();
         while (s_background->NextPass()) {
             s_background->CurrentPass()->Apply();
@@ -72,36 +61,36 @@ void ConsoleView_Draw()
     } else {
         states.SetTexture2D(false);
         states.SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
+        gl.Color4f(0.0f, 0.0f, 0.0f, 0.75f);
         Renderer::GetInstance().DrawQuad(origin, area);
         states.SetTexture2D(true);
     }
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     // Display line 0 sits above the top edge: the lines end one row early
     // to leave the last row to the prompt.
     for (int i = 1; i < lines; ++i)
-        DrawText(s_font, 0.0f, (i - 1) * lineHeight, cell, lineHeight, "%s", console.GetDisplayLine(i).c_str());
+        s_font->DrawString(0.0f, (i - 1) * lineHeight, cell, lineHeight, console.GetDisplayLine(i).c_str());
 
     const float promptY = (lines - 1) * lineHeight;
-    DrawText(s_font, 0.0f, promptY, cell, lineHeight, "^6>");
+    s_font->DrawString(0.0f, promptY, cell, lineHeight, "^6>");
     const std::string& input = console.GetInput();
     const int width = console.GetLineWidth();
     int start = 0;
     if (width > 0 && static_cast<int>(input.size()) > width)
         start = std::max(0, console.GetCursor() - width);
     const std::string shown = input.substr(static_cast<size_t>(start), static_cast<size_t>(std::max(width, 0)));
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawText(s_font, cell, promptY, cell, lineHeight, "%s", shown.c_str());
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    s_font->DrawString(cell, promptY, cell, lineHeight, shown.c_str());
 
     const float alpha = static_cast<float>((std::sin(SDL_GetTicks() * 0.01) + 1.0) * 0.5);
-    const float cursorX = cell + TextWidth(input.substr(static_cast<size_t>(start),
-                                                        static_cast<size_t>(console.GetCursor() - start)), cell);
+    const float cursorX = cell + s_font->StringWidth(input.substr(static_cast<size_t>(start),
+                                                                 static_cast<size_t>(console.GetCursor() - start)).c_str(), cell);
     states.SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    DrawText(s_font, cursorX, promptY, cell, lineHeight, "%c",
-             console.GetInsertMode() ? '_' : static_cast<char>(CONSOLEVIEW_CURSOR_OVERWRITE));
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.Color4f(1.0f, 1.0f, 1.0f, alpha);
+    const char cursor[2] = {console.GetInsertMode() ? '_' : static_cast<char>(CONSOLEVIEW_CURSOR_OVERWRITE), '\0'};
+    s_font->DrawString(cursorX, promptY, cell, lineHeight, cursor);
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void ConsoleView_SetupImmediate()
@@ -110,11 +99,12 @@ void ConsoleView_SetupImmediate()
     const ScreenInfo& screen = GetScreenInfo();
     const double width = std::max<double>(screen.width, console.GetLineWidth() * console.GetCharWidth());
     const double height = std::max<double>(screen.height, console.GetNumDisplayLines() * console.GetLineHeight());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    const GLFunctions& gl = GL();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.Ortho(0.0, width, height, 0.0, -1.0, 1.0);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
     States().SetDepthTest(false);
 }
 

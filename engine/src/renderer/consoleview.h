@@ -10,14 +10,14 @@
 // GL thread only.
 #pragma once
 
-class CFont;
+class CTextFace;
 class Shader;
 
 #define CONSOLEVIEW_CURSOR_OVERWRITE 131 // character drawn as the cursor in overwrite mode
 
 // The font of the view (null: the view draws nothing). Not owned.
-void ConsoleView_SetFont(CFont* font);
-CFont* ConsoleView_GetFont();
+void ConsoleView_SetFont(CTextFace* font);
+CTextFace* ConsoleView_GetFont();
 // A shader for the background (null: a translucent black rectangle). Not owned.
 void ConsoleView_SetBackground(Shader* shader);
 

@@ -4,8 +4,8 @@
 
 #include "core/clocale.h"
 #include "platform/platform.h"
-#include "renderer/glfunctions.h"
-#include "renderer/statemanager.h"
+#include "gl/glfunctions.h"
+#include "gl/statemanager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "math/mathlib.h"
 #include "renderer/boundingbox.h"
 #include "renderer/camera.h"
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 namespace {
 

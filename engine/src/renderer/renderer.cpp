@@ -9,14 +9,14 @@
 #include "core/console.h"
 #include "core/engine.h"
 #include "core/registry.h"
-#include "gui/font.h"
 #include "math/mathlib.h"
 #include "renderer/camera.h"
 #include "renderer/consoleview.h"
 #include "renderer/frustum.h"
-#include "renderer/glextensions.h"
+#include "renderer/render2d.h"
+#include "gl/glextensions.h"
 #include "renderer/screenshot.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "shader/shaderparser.h"
@@ -28,15 +28,19 @@ namespace {
 RendererExtensionQuery s_extensionQuery = nullptr;
 RendererProgramQuery s_programQuery = nullptr;
 
-const char* const STATS_FONT = "fonts/normal_bold.font";
-
 void RegisterRenderer()
 {
     Renderer::GetInstance().RegisterCommands();
 }
 
+void ShutdownRenderer()
+{
+    Renderer::GetInstance().Shutdown();
+}
+
 [[maybe_unused]] const bool s_created =
-    (Renderer::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_RENDERER, RegisterRenderer), true);
+    (Renderer::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_RENDERER, RegisterRenderer),
+     Engine_SetGraphics(ENGINE_GRAPHICS_RENDERER, {ShutdownRenderer, nullptr, true}), true);
 
 void AddVariable(const char* name, void* storage, char type, int minimum, int maximum, bool locked)
 {
@@ -69,12 +73,6 @@ void CopyFrameBufferHook()
     Renderer::GetInstance().CopyFrameBuffer();
 }
 
-// The frame-rate panel's text, with the panel's font.
-void DrawStatsText(const char* text, float x, float y, float cellWidth, float lineHeight)
-{
-    DrawText(GetFont(STATS_FONT), x, y, cellWidth, lineHeight, "%s", text);
-}
-
 bool HasExtension(const char* name)
 {
     const bool present = s_extensionQuery ? s_extensionQuery(name) : GLExtensions_Has(name);
@@ -85,7 +83,7 @@ bool HasExtension(const char* name)
 
 const char* GLString(GLenum name)
 {
-    const GLubyte* text = glGetString(name);
+    const GLubyte* text = GL().GetString(name);
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
@@ -166,6 +164,8 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer()
 {
+    if (Render2D() == this)
+        Render2D_Set(nullptr);
     // The host normally shut the renderer down while its context was current;
     // a state manager already gone means the context went with it.
     if (m_initialized && StateManager::HasInstance())
@@ -188,7 +188,7 @@ void Renderer::Initialize()
     SetupFrameBuffer();
 
     Shader_SetCopyFrameBufferHook(CopyFrameBufferHook);
-    FrameStats_SetTextDrawer(DrawStatsText);
+    Render2D_Set(this);
     Console().SetViewHooks(ConsoleView_SetupImmediate, ConsoleView_DrawAndSwap);
     m_initialized = true;
 }
@@ -199,7 +199,7 @@ void Renderer::Shutdown()
         TeardownFrameBuffer();
     Console().SetViewHooks(nullptr, nullptr);
     Shader_SetCopyFrameBufferHook(nullptr);
-    FrameStats_SetTextDrawer(nullptr);
+    Render2D_Set(nullptr);
     m_initialized = false;
     m_renderVectorEnd = 0;
     m_renderVectorTransparentEnd = 0;
@@ -236,25 +236,25 @@ void Renderer::InitializeOpenGL()
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.EnableClientState(GL_NORMAL_ARRAY);
-    glEnable(GL_COLOR_MATERIAL);
+    gl.Enable(GL_COLOR_MATERIAL);
     states.ResetState();
 
-    glShadeModel(GL_SMOOTH);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, 1.0f);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearStencil(128);
+    gl.ShadeModel(GL_SMOOTH);
+    gl.Hint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    gl.LightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, 1.0f);
+    gl.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    gl.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.ClearStencil(128);
 
-    glViewport(0, 0, static_cast<GLsizei>(screen.width), static_cast<GLsizei>(screen.height));
+    gl.Viewport(0, 0, static_cast<GLsizei>(screen.width), static_cast<GLsizei>(screen.height));
     screen.fieldOfView = RENDERER_FOV;
     screen.aspect = static_cast<float>(screen.width) / static_cast<float>(screen.height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
     Frustum::GetInstance().ApplyProjection();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
 
     m_frameStats.Reset();
 
@@ -277,7 +277,7 @@ void Renderer::DetectExtensions()
     StateCapabilities& caps = States().Caps();
     if (HasExtension("GL_ARB_multitexture")) {
         caps.multitexture = true;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &caps.maxTextureUnits);
+        GL().GetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &caps.maxTextureUnits);
         Console().Print(" ^5-- ^15Max Texture Units: ^13%i\n", caps.maxTextureUnits);
     }
     if (HasExtension("GL_ARB_texture_compression"))
@@ -286,7 +286,7 @@ void Renderer::DetectExtensions()
         caps.cubeMap = true;
     if (HasExtension("GL_EXT_texture_filter_anisotropic")) {
         caps.anisotropic = true;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
+        GL().GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
         Console().Print(" ^5-- ^15Max anisotropic value: ^13%.1f\n", caps.maxAnisotropy);
     }
     if (HasExtension("GL_ARB_multisample"))
@@ -357,7 +357,7 @@ void Renderer::SetupFrameBuffer()
     m_frameBuffer.AttachTexture(GL_COLOR_ATTACHMENT1_EXT, back->glName);
     m_frameBuffer.AttachRenderBuffer(GL_DEPTH_ATTACHMENT_EXT, m_depthRenderBuffer);
     ASSERTMSG(m_frameBuffer.IsComplete(true), "After initialization, framebuffer object was not complete.");
-    glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    GL().DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
 }
 
 void Renderer::TeardownFrameBuffer()
@@ -367,8 +367,8 @@ void Renderer::TeardownFrameBuffer()
         return;
     states.BindFramebuffer(0);
     states.BindRenderbuffer(0);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
+    GL().DrawBuffer(GL_BACK);
+    GL().ReadBuffer(GL_BACK);
     m_frameBuffer.Delete();
     m_depthRenderBuffer.Delete();
 }
@@ -388,27 +388,28 @@ bool Renderer::SwapWindow()
 void Renderer::BeginFrame()
 {
     StateManager& states = States();
+    const GLFunctions& gl = GL();
     if (states.Caps().framebufferObject && m_frameBuffer.GetId()) {
         states.BindFramebuffer(m_frameBuffer.GetId());
-        glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT + m_frameTarget);
+        gl.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT + m_frameTarget);
     }
     states.Current().depthMaskLocked = false;
     states.SetDepthMask(true);
     states.SetColorMask(true, true, true, true);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    GL().PolygonMode(GL_FRONT_AND_BACK, m_variables.wireFrame ? GL_LINE : GL_FILL);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.PolygonMode(GL_FRONT_AND_BACK, m_variables.wireFrame ? GL_LINE : GL_FILL);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
     Frustum::GetInstance().ApplyProjection();
     float projection[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    gl.GetFloatv(GL_PROJECTION_MATRIX, projection);
     View_SetProjection(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
 
     if (UsesMultisample())
-        glEnable(GL_MULTISAMPLE_ARB);
+        gl.Enable(GL_MULTISAMPLE_ARB);
     states.SetDepthTest(true);
 }
 
@@ -430,7 +431,7 @@ void Renderer::RenderQueue()
     StateManager& states = States();
     states.SetDepthTest(true);
     states.SetDepthFunc(GL_LESS);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    GL().Color4f(1.0f, 1.0f, 1.0f, 1.0f);
 
     // No sorting: opaque meshes first, then the transparent ones, each in push order.
     for (uint32_t i = 0; i < m_renderVectorTransparentEnd; ++i)
@@ -447,9 +448,10 @@ void Renderer::DrawMesh(RenderMesh* mesh)
     if (!ASSERT(mesh != nullptr) || !ASSERT(mesh->shader != nullptr) || !ASSERT(mesh->vertexBuffer != nullptr))
         return;
     StateManager& states = States();
+    const GLFunctions& gl = GL();
     Renderer_BuildModelMatrix(mesh->position, mesh->rotation, mesh->scale, mesh->modelMatrix);
-    glPushMatrix();
-    glMultMatrixf(mesh->modelMatrix);
+    gl.PushMatrix();
+    gl.MultMatrixf(mesh->modelMatrix);
 
     const bool lighting = states.Current().lighting;
     VertexBuffer* buffer = mesh->vertexBuffer;
@@ -476,7 +478,7 @@ void Renderer::DrawMesh(RenderMesh* mesh)
     DrawOverlays(mesh);
     states.SetTexture2D(true);
     states.SetLighting(lighting);
-    glPopMatrix();
+    gl.PopMatrix();
 }
 
 void Renderer::DrawWithProgram(RenderMesh* mesh, const ShaderStage* stage)
@@ -487,20 +489,21 @@ void Renderer::DrawWithProgram(RenderMesh* mesh, const ShaderStage* stage)
         buffer->Draw(mesh->drawCount);
         return;
     }
+    const GLFunctions& gl = GL();
     int kinds[ATTRIBUTE_NUM_KINDS];
     const int count = Renderer_AttributeArrays(info, kinds);
     for (int i = 0; i < count; ++i) {
         const GLuint location = static_cast<GLuint>(info.attributeLocations[kinds[i]]);
-        glEnableVertexAttribArrayARB(location);
+        gl.EnableVertexAttribArray(location);
         buffer->SetAttributePointer(location, kinds[i]);
     }
     if (info.objectMatrixUniform >= 0)
-        glUniformMatrix4fvARB(info.objectMatrixUniform, 1, GL_FALSE, mesh->modelMatrix);
+        gl.UniformMatrix4fv(info.objectMatrixUniform, 1, GL_FALSE, mesh->modelMatrix);
     if (info.eyePositionUniform >= 0 && m_camera)
-        glUniform3fvARB(info.eyePositionUniform, 1, m_camera->GetPosition());
+        gl.Uniform3fv(info.eyePositionUniform, 1, m_camera->GetPosition());
     buffer->Draw(mesh->drawCount);
     for (int i = 0; i < count; ++i)
-        glDisableVertexAttribArrayARB(static_cast<GLuint>(info.attributeLocations[kinds[i]]));
+        gl.DisableVertexAttribArray(static_cast<GLuint>(info.attributeLocations[kinds[i]]));
 }
 
 void Renderer::DrawOverlays(RenderMesh* mesh)
@@ -514,13 +517,13 @@ void Renderer::DrawOverlays(RenderMesh* mesh)
         states.SetLighting(false);
         states.SetTexture2D(false);
         states.SetBlend(false);
-        glPointSize(3.0f);
+        gl.PointSize(3.0f);
         gl.Color4f(1.0f, 0.5f, 0.0f, 1.0f);
         gl.Begin(GL_POINTS);
         for (int i = 0; i < vertexCount; ++i)
             gl.Vertex3f(vertices[i].position[0], vertices[i].position[1], vertices[i].position[2]);
         gl.End();
-        glPointSize(1.0f);
+        gl.PointSize(1.0f);
     }
     if (m_variables.drawNormals) {
         states.UseProgram(0);
@@ -528,7 +531,7 @@ void Renderer::DrawOverlays(RenderMesh* mesh)
         states.SetTexture2D(false);
         states.SetCubeMap(false);
         states.SetBlend(false);
-        glLineWidth(3.0f);
+        gl.LineWidth(3.0f);
         gl.Begin(GL_LINES);
         for (int i = 0; i < vertexCount; ++i) {
             const float* p = vertices[i].position;
@@ -541,7 +544,7 @@ void Renderer::DrawOverlays(RenderMesh* mesh)
             }
         }
         gl.End();
-        glLineWidth(1.0f);
+        gl.LineWidth(1.0f);
     }
     if (m_variables.drawTris) {
         states.SetLighting(false);
@@ -550,7 +553,7 @@ void Renderer::DrawOverlays(RenderMesh* mesh)
         states.SetTexture2D(false);
         gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
         gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glLineWidth(1.0f);
+        gl.LineWidth(1.0f);
         mesh->vertexBuffer->Draw(mesh->drawCount);
         gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         states.SetDepthTest(true);
@@ -595,7 +598,7 @@ void Renderer::Reset2DState()
     StateManager& states = States();
     states.UnbindAllTextures();
     states.UseProgram(0);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    GL().Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     states.SetStencilTest(false);
     states.SetColorMask(true, true, true, true);
     states.SetDepthMask(false);
@@ -635,7 +638,7 @@ void Renderer::CopyFrameBuffer()
     Begin2D();
     Reset2DState();
     frame->glName = source->glName;
-    glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT + (1 - m_frameTarget));
+    GL().DrawBuffer(GL_COLOR_ATTACHMENT0_EXT + (1 - m_frameTarget));
     DrawFrameTexture(m_frameTarget);
     m_frameTarget = static_cast<uint8_t>(1 - m_frameTarget);
     End2D();
@@ -646,54 +649,58 @@ void Renderer::CopyFrameBuffer()
 void Renderer::Begin2D()
 {
     const ScreenInfo& screen = GetScreenInfo();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, screen.width, screen.height, 0.0, -1.0, 0.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const GLFunctions& gl = GL();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.PushMatrix();
+    gl.LoadIdentity();
+    gl.Ortho(0.0, screen.width, screen.height, 0.0, -1.0, 0.0);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.PushMatrix();
+    gl.LoadIdentity();
     States().SetDepthTest(false);
     if (UsesMultisample())
-        glDisable(GL_MULTISAMPLE_ARB);
+        gl.Disable(GL_MULTISAMPLE_ARB);
 }
 
 void Renderer::End2D()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    const GLFunctions& gl = GL();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.PopMatrix();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.PopMatrix();
 }
 
 void Renderer::DrawQuad(const float position[2], const float size[2])
 {
     const float x = position[0], y = position[1], w = size[0], h = size[1];
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(x, y);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(x, y + h);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x + w, y + h);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x + w, y);
-    glEnd();
+    const GLFunctions& gl = GL();
+    gl.Begin(GL_QUADS);
+    gl.TexCoord2f(0.0f, 1.0f);
+    gl.Vertex2f(x, y);
+    gl.TexCoord2f(0.0f, 0.0f);
+    gl.Vertex2f(x, y + h);
+    gl.TexCoord2f(1.0f, 0.0f);
+    gl.Vertex2f(x + w, y + h);
+    gl.TexCoord2f(1.0f, 1.0f);
+    gl.Vertex2f(x + w, y);
+    gl.End();
 }
 
 void Renderer::DrawQuad(const int position[2], const int size[2])
 {
     const int x = position[0], y = position[1], w = size[0], h = size[1];
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2i(x, y);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2i(x, y + h);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2i(x + w, y + h);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2i(x + w, y);
-    glEnd();
+    const GLFunctions& gl = GL();
+    gl.Begin(GL_QUADS);
+    gl.TexCoord2f(0.0f, 1.0f);
+    gl.Vertex2i(x, y);
+    gl.TexCoord2f(0.0f, 0.0f);
+    gl.Vertex2i(x, y + h);
+    gl.TexCoord2f(1.0f, 0.0f);
+    gl.Vertex2i(x + w, y + h);
+    gl.TexCoord2f(1.0f, 1.0f);
+    gl.Vertex2i(x + w, y);
+    gl.End();
 }
 
 void Renderer::DrawShaderRect(Shader* shader, const float position[2], const float size[2])
@@ -701,6 +708,7 @@ void Renderer::DrawShaderRect(Shader* shader, const float position[2], const flo
     if (!shader)
         return;
     const float x = position[0], y = position[1], w = size[0], h = size[1];
+    const GLFunctions& gl = GL();
     shader->Begin();
     while (shader->NextPass()) {
         const ShaderStage* stage = shader->CurrentPass();
@@ -717,14 +725,14 @@ void Renderer::DrawShaderRect(Shader* shader, const float position[2], const flo
             const float ys[4] = {y, y + sy, y + h - sy, y + h};
             const float vs[4] = {1.0f, 1.0f - by / ih, by / ih, 0.0f};
             for (int row = 0; row < 3; ++row) {
-                glBegin(GL_TRIANGLE_STRIP);
+                gl.Begin(GL_TRIANGLE_STRIP);
                 for (int column = 0; column < 4; ++column) {
-                    glTexCoord2f(us[column], vs[row]);
-                    glVertex2f(xs[column], ys[row]);
-                    glTexCoord2f(us[column], vs[row + 1]);
-                    glVertex2f(xs[column], ys[row + 1]);
+                    gl.TexCoord2f(us[column], vs[row]);
+                    gl.Vertex2f(xs[column], ys[row]);
+                    gl.TexCoord2f(us[column], vs[row + 1]);
+                    gl.Vertex2f(xs[column], ys[row + 1]);
                 }
-                glEnd();
+                gl.End();
             }
         }
         shader->AdvancePass();

@@ -29,10 +29,11 @@
 
 #include "core/singleton.h"
 #include "renderer/boundingbox.h"
-#include "renderer/buffermanager.h"
-#include "renderer/framebuffer.h"
+#include "gl/buffermanager.h"
+#include "gl/framebuffer.h"
 #include "renderer/framestats.h"
-#include "renderer/renderbuffer.h"
+#include "gl/renderbuffer.h"
+#include "renderer/render2d.h"
 #include "renderer/screeninfo.h"
 
 class Camera;
@@ -111,7 +112,7 @@ void Renderer_SetExtensionQuery(RendererExtensionQuery query);
 // Swaps the window's buffers; the host installs it. Returns the swap's result.
 typedef bool (*RendererSwapFunction)();
 
-class Renderer : public CSingleton<Renderer> {
+class Renderer final : public CSingleton<Renderer>, public CRender2D {
 public:
     Renderer();
     ~Renderer();
@@ -150,11 +151,11 @@ public:
 
     // 2D mode: both matrices pushed, pixel coordinates with the origin at the
     // top left and y downwards, depth test off. End2D pops both.
-    void Begin2D();
-    void End2D();
+    void Begin2D() override;
+    void End2D() override;
     // One textured quad: (0,1) at the position, (0,0) below it, (1,0) at the
     // far corner, (1,1) to the right of the position.
-    void DrawQuad(const float position[2], const float size[2]);
+    void DrawQuad(const float position[2], const float size[2]) override;
     void DrawQuad(const int position[2], const int size[2]);
     // A 2D rectangle drawn once per pass of the shader, as a nine-slice when the
     // stage gives its border sizes; nothing for a null shader.

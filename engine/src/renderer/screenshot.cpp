@@ -7,6 +7,7 @@
 #include "core/assert.h"
 #include "core/console.h"
 #include "core/vfs.h"
+#include "gl/glfunctions.h"
 #include "renderer/renderer.h"
 #include "renderer/screeninfo.h"
 #include "texture/image.h"
@@ -33,11 +34,12 @@ void Image::ReadFrameBuffer()
     // alignment of 4 would write past the end of the image at widths that are
     // not a multiple of 4. The previous alignment is put back for whoever
     // reads pixels next.
+    const GLFunctions& gl = GL();
     GLint alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, data.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, data.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
 const char* Screenshot_Extension(EScreenshotFormat format)

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/assert.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shadermanager.h"
 #include "shader/shaderstagefixed.h"
 
@@ -184,20 +184,21 @@ bool Shader::NextPass()
 
 void Shader::RestoreState()
 {
+    const GLFunctions& gl = GL();
     StateManager& states = States();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     states.SetColorMask(true, true, true, true);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    gl.MatrixMode(GL_TEXTURE);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
     states.SetCullFace(true);
     states.SetCullMode(GL_BACK);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
+    gl.Disable(GL_TEXTURE_GEN_S);
+    gl.Disable(GL_TEXTURE_GEN_T);
     states.SetDepthMask(true); // ignored while the depth-mask lock is set
     states.SetAlphaTest(false);
     if (states.Current().fog)
-        glFogfv(GL_FOG_COLOR, m_fogColor);
+        gl.Fogfv(GL_FOG_COLOR, m_fogColor);
     // A pass may have switched lighting off through the state manager.
     if (m_lightingAtBegin)
         states.SetLighting(true);

@@ -14,8 +14,27 @@
 #include "shader/shaderparser.h"
 #include "shader/shaderstagefixed.h"
 #include "texture/texturemanager.h"
+#include "core/engine.h"
 
-[[maybe_unused]] static const bool s_created = (ShaderManager::GetInstance(), true);
+namespace {
+
+void ReleaseShaders()
+{
+    Shaders().Clear();
+}
+
+// The defaults first, then every shader script again.
+void ReloadShaders()
+{
+    Shaders().Initialize();
+    Shaders().LoadAll();
+}
+
+} // namespace
+
+[[maybe_unused]] static const bool s_created =
+    (ShaderManager::GetInstance(), Engine_SetGraphics(ENGINE_GRAPHICS_SHADERS, {ReleaseShaders, ReloadShaders, false}),
+     true);
 
 namespace {
 

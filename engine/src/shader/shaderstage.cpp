@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/seam.h"
+#include "gl/glfunctions.h"
 #include "math/wave.h"
 
 namespace {
@@ -19,9 +21,7 @@ ShaderClockFunction s_clock = EngineTicks;
 
 ShaderClockFunction ShaderStage_SetClock(ShaderClockFunction clock)
 {
-    ShaderClockFunction previous = s_clock;
-    s_clock = clock ? clock : EngineTicks;
-    return previous;
+    return Seam_Install(s_clock, clock, EngineTicks);
 }
 
 long long ShaderStage_GetTime()
@@ -102,48 +102,49 @@ void ShaderTcMod_Pivot(const ShaderTcMod* mods, unsigned count, float pivot[2])
 
 void ShaderTcMod_Apply(const ShaderTcMod* mods, unsigned count, const float pivot[2], long long t)
 {
+    const GLFunctions& gl = GL();
     const double time = static_cast<double>(t);
     for (unsigned i = 0; i < count; ++i) {
         const ShaderTcMod& mod = mods[i];
         switch (mod.kind) {
         case TCMOD_SCROLL:
-            glTranslatef(static_cast<float>(mod.m[0] * time), static_cast<float>(mod.m[1] * time), 0.0f);
+            gl.Translatef(static_cast<float>(mod.m[0] * time), static_cast<float>(mod.m[1] * time), 0.0f);
             break;
         case TCMOD_ROTATE: {
             // Whole turns are dropped in double so that the angle keeps its
             // precision after hours of running.
             const float degrees = static_cast<float>(std::fmod(mod.m[0] * time, 360.0));
-            glTranslatef(pivot[0], pivot[1], 0.0f);
-            glRotatef(degrees, 0.0f, 0.0f, 1.0f);
-            glTranslatef(-0.5f, -0.5f, 0.0f);
+            gl.Translatef(pivot[0], pivot[1], 0.0f);
+            gl.Rotatef(degrees, 0.0f, 0.0f, 1.0f);
+            gl.Translatef(-0.5f, -0.5f, 0.0f);
             break;
         }
         case TCMOD_TRANSLATE:
-            glTranslatef(mod.m[0], mod.m[1], 0.0f);
+            gl.Translatef(mod.m[0], mod.m[1], 0.0f);
             break;
         case TCMOD_SCALE:
-            glScalef(mod.m[0], mod.m[1], 0.0f);
+            gl.Scalef(mod.m[0], mod.m[1], 0.0f);
             break;
         case TCMOD_TURB: {
             // The phase is added after the frequency here, unlike in the waves.
             const double a = time * mod.m[3] + mod.m[2];
             const double twoPi = 2.0 * M_PI;
-            glScalef(static_cast<float>(1.0 + 0.2 * (mod.m[0] + mod.m[1] * std::sin(twoPi * a))),
-                     static_cast<float>(1.0 + 0.2 * (mod.m[0] + mod.m[1] * std::sin(twoPi * (a + 0.25)))), 1.0f);
+            gl.Scalef(static_cast<float>(1.0 + 0.2 * (mod.m[0] + mod.m[1] * std::sin(twoPi * a))),
+                      static_cast<float>(1.0 + 0.2 * (mod.m[0] + mod.m[1] * std::sin(twoPi * (a + 0.25)))), 1.0f);
             break;
         }
         case TCMOD_STRETCH: {
             float w = Wave_Evaluate(mod.wave, mod.m[0], mod.m[1], mod.m[2], mod.m[3], t);
             if (w == 0.0f)
                 w = 0.00001f;
-            glTranslatef(pivot[0], pivot[1], 0.0f);
-            glScalef(1.0f / w, 1.0f / w, 1.0f);
-            glTranslatef(-0.5f, -0.5f, 0.0f);
+            gl.Translatef(pivot[0], pivot[1], 0.0f);
+            gl.Scalef(1.0f / w, 1.0f / w, 1.0f);
+            gl.Translatef(-0.5f, -0.5f, 0.0f);
             break;
         }
         case TCMOD_TRANSFORM:
-            glTranslatef(mod.m[0], mod.m[1], 0.0f);
-            glScalef(mod.m[2], mod.m[3], 0.0f);
+            gl.Translatef(mod.m[0], mod.m[1], 0.0f);
+            gl.Scalef(mod.m[2], mod.m[3], 0.0f);
             break;
         default:
             break;

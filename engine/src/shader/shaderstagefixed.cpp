@@ -2,7 +2,7 @@
 
 #include "core/assert.h"
 #include "math/wave.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "texture/texturemanager.h"
 
 // Units above 0 that a pass clears, so that textures of an earlier multi-unit
@@ -143,6 +143,7 @@ void ShaderStageFixed::ClearTextureUnits()
 
 void ShaderStageFixed::BindTexture()
 {
+    const GLFunctions& gl = GL();
     StateManager& states = States();
     if (!m_texture) {
         states.BindTexture(GL_TEXTURE_2D, 0);
@@ -165,7 +166,7 @@ void ShaderStageFixed::BindTexture()
         float anisotropy = 1.0f;
         if (caps.useAnisotropic && caps.maxAnisotropy > 1.0f)
             anisotropy = caps.maxAnisotropy;
-        glTexParameterf(m_texture->target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+        gl.TexParameterf(m_texture->target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
     }
 }
 
@@ -198,26 +199,28 @@ int ShaderStageFixed::EvaluateColor(long long t, float out[4]) const
 
 void ShaderStageFixed::ApplyColor(long long t)
 {
+    const GLFunctions& gl = GL();
     switch (EvaluateColor(t, m_currentColor)) {
     case RGBGEN_TRANSLATE:
-        glColor4f(m_currentColor[0], m_currentColor[1], m_currentColor[2], m_currentColor[3]);
-        glDisableClientState(GL_COLOR_ARRAY);
+        gl.Color4f(m_currentColor[0], m_currentColor[1], m_currentColor[2], m_currentColor[3]);
+        gl.DisableClientState(GL_COLOR_ARRAY);
         break;
     case RGBGEN_WAVE:
-        glColor3f(m_currentColor[0], m_currentColor[1], m_currentColor[2]);
-        glDisableClientState(GL_COLOR_ARRAY);
+        gl.Color3f(m_currentColor[0], m_currentColor[1], m_currentColor[2]);
+        gl.DisableClientState(GL_COLOR_ARRAY);
         break;
     case RGBGEN_LIGHTING:
         break; // GL lighting decides; the colour array stays as it is
     default:
-        glColor3f(1.0f, 1.0f, 1.0f);
-        glEnableClientState(GL_COLOR_ARRAY);
+        gl.Color3f(1.0f, 1.0f, 1.0f);
+        gl.EnableClientState(GL_COLOR_ARRAY);
         break;
     }
 }
 
 void ShaderStageFixed::Apply()
 {
+    const GLFunctions& gl = GL();
     StateManager& states = States();
     const long long t = ShaderStage_GetTime();
 
@@ -257,17 +260,17 @@ void ShaderStageFixed::Apply()
     BindTexture();
 
     if (m_sphereMap) {
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_GEN_T);
+        gl.Enable(GL_TEXTURE_GEN_S);
+        gl.Enable(GL_TEXTURE_GEN_T);
     } else {
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
+        gl.Disable(GL_TEXTURE_GEN_S);
+        gl.Disable(GL_TEXTURE_GEN_T);
     }
 
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    gl.MatrixMode(GL_TEXTURE);
+    gl.LoadIdentity();
     ShaderTcMod_Apply(m_tcMods, m_numTCMod, m_pivot, t);
-    glMatrixMode(GL_MODELVIEW);
+    gl.MatrixMode(GL_MODELVIEW);
 
     ApplyColor(t);
 
@@ -276,6 +279,6 @@ void ShaderStageFixed::Apply()
     if (states.Current().fog) {
         float color[4];
         GetFogColor(states.Current().fogColor, color);
-        glFogfv(GL_FOG_COLOR, color);
+        gl.Fogfv(GL_FOG_COLOR, color);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "core/assert.h"
 #include "core/console.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "texture/mipchain.h"
 
 namespace {
@@ -40,19 +40,21 @@ void Texture::FreeImages()
 
 void Texture::Free()
 {
+    const GLFunctions& gl = GL();
     FreeImages();
     width = height = 0;
     bytesPerPixel = bitsPerPixel = 0;
     if (glName && !sharedName)
-        glDeleteTextures(1, &glName);
+        gl.DeleteTextures(1, &glName);
     glName = 0;
     minFilter = magFilter = wrapS = wrapT = 0;
 }
 
 void Texture::CreateName()
 {
+    const GLFunctions& gl = GL();
     if (!glName)
-        glGenTextures(1, &glName);
+        gl.GenTextures(1, &glName);
     States().BindTexture(target, glName);
 }
 
@@ -63,10 +65,11 @@ void Texture::Bind()
 
 void Texture::SetParameters(GLenum min, GLenum mag, GLenum ws, GLenum wt)
 {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(ws));
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(wt));
+    const GLFunctions& gl = GL();
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(ws));
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(wt));
     minFilter = min;
     magFilter = mag;
     wrapS = ws;
@@ -90,6 +93,7 @@ bool Texture::LoadFile(const char* path)
 
 void Texture::Upload()
 {
+    const GLFunctions& gl = GL();
     const Image& image = images[0];
     if (image.IsEmpty())
         return;
@@ -103,10 +107,11 @@ void Texture::Upload()
     ChooseFormats(image.bitsPerPixel, compressed, internal, format);
 
     if (caps.generateMipmap)
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, normalMap ? GL_FALSE : GL_TRUE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, normalMap ? GL_FALSE : GL_TRUE);
     // Rows are tightly packed whatever their width.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE, image.data.data());
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                  image.data.data());
 
     if (normalMap || !caps.generateMipmap) {
         std::vector<MipLevel> levels =
@@ -114,16 +119,17 @@ void Texture::Upload()
         // Levels use the data format as internal format too; grey stays luminance.
         const GLint levelInternal = static_cast<GLint>(format);
         for (size_t i = 0; i < levels.size(); ++i)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), levelInternal, levels[i].width, levels[i].height, 0,
-                         format, GL_UNSIGNED_BYTE, levels[i].data.data());
+            gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), levelInternal, levels[i].width,
+                          levels[i].height, 0, format, GL_UNSIGNED_BYTE, levels[i].data.data());
     }
     SetParameters(GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT);
 }
 
 void Texture::Allocate(int w, int h, unsigned bpp)
 {
+    const GLFunctions& gl = GL();
     if (glName && !sharedName)
-        glDeleteTextures(1, &glName);
+        gl.DeleteTextures(1, &glName);
     glName = 0;
     target = GL_TEXTURE_2D;
     CreateName();
@@ -142,31 +148,33 @@ void Texture::Allocate(int w, int h, unsigned bpp)
     }
     // A refused depth gets no storage rather than storage of the wrong size.
     if (internal != 0)
-        glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (States().Caps().generateMipmap)
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
     SetParameters(GL_LINEAR, GL_LINEAR, GL_CLAMP, GL_CLAMP);
 }
 
 void Texture::SetFilter(GLenum min, GLenum mag)
 {
+    const GLFunctions& gl = GL();
     if (!hasMipmaps)
         min = (min == GL_NEAREST || min == GL_NEAREST_MIPMAP_NEAREST) ? GL_NEAREST : GL_LINEAR;
     States().FilterForQuality(min, mag);
     if (min == minFilter && mag == magFilter)
         return;
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
     minFilter = min;
     magFilter = mag;
 }
 
 void Texture::SetWrap(GLenum s, GLenum t)
 {
+    const GLFunctions& gl = GL();
     if (s == wrapS && t == wrapT)
         return;
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(s));
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(t));
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(s));
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(t));
     wrapS = s;
     wrapT = t;
 }
@@ -218,6 +226,7 @@ void Texture::MakeFlatNormal()
 
 void Texture::MakeNormalizationCube(int size)
 {
+    const GLFunctions& gl = GL();
     if (!States().Caps().cubeMap || size <= 0) {
         MakeDefault();
         return;
@@ -229,7 +238,7 @@ void Texture::MakeNormalizationCube(int size)
     SetParameters(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
 
     std::vector<uint8_t> face(static_cast<size_t>(size) * static_cast<size_t>(size) * 3);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < size; ++j) {
             for (int k = 0; k < size; ++k) {
@@ -250,8 +259,8 @@ void Texture::MakeNormalizationCube(int size)
                     out[c] = static_cast<uint8_t>(std::lround(127.0f * v[c] / length) + 128);
             }
         }
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGB8, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     face.data());
+        gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGB8, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                      face.data());
     }
     States().SetCubeMap(false);
     // One level only: a mipmap filter would leave the cube map incomplete.

@@ -3,9 +3,26 @@
 #include <cctype>
 #include <cstring>
 
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
+#include "core/engine.h"
 
-[[maybe_unused]] static const bool s_created = (TextureManager::GetInstance(), true);
+namespace {
+
+void ReleaseTextures()
+{
+    Textures().Clear();
+}
+
+void ReloadTextures()
+{
+    Textures().CreateBuiltIns();
+}
+
+} // namespace
+
+[[maybe_unused]] static const bool s_created =
+    (TextureManager::GetInstance(),
+     Engine_SetGraphics(ENGINE_GRAPHICS_TEXTURES, {ReleaseTextures, ReloadTextures, false}), true);
 
 namespace {
 

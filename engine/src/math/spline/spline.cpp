@@ -2,6 +2,10 @@
 
 #include "core/assert.h"
 #include "core/console.h"
+#include "math/spline/splinetext.h"
+
+// Records that hold curves can be read and written as soon as curves exist.
+[[maybe_unused]] static const bool s_textRegistered = (SplineText_Register(), true);
 
 // Below this a segment counts as a jump: the earlier node's value holds.
 #define SPLINE_MIN_SEGMENT 0.00001f

@@ -8,18 +8,27 @@
 #include "core/console.h"
 #include "particle/particlevector.h"
 #include "particle/systems/particlebeamdef.h"
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
 #include "renderer/camera.h"
 #include "renderer/screeninfo.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 #include "shader/shader.h"
 #include "shader/shaderstage.h"
 
+namespace {
+
+const ParticleEmitterLimits s_limits = {PARTICLEBEAM_MAX_PARTICLES, PARTICLEBEAM_MIN_DELAY, "Beam joint", "Beam"};
+
+} // namespace
+
 CParticleBeam::CParticleBeam(const CParticleBeamDef& definition, const float position[3], long long startMs)
-    : m_position{position[0], position[1], position[2]}, m_stepClock(startMs), m_emitClock(startMs)
+    : CParticleSystem(definition, position),
+      m_position{position[0], position[1], position[2]},
+      m_stepClock(startMs),
+      m_emitClock(startMs)
 {
     m_settings = definition.m_settings;
-    Sanitize();
+    ParticleEmitterSettings_MakeSafe(m_settings, s_limits);
     AcquireShader(m_settings.m_shader.c_str());
 
     m_joints.assign(static_cast<size_t>(m_settings.m_numParticles), BeamJoint());
@@ -44,30 +53,9 @@ CParticleBeam::~CParticleBeam()
     FreeResources();
 }
 
-CParticleSystem* CParticleBeam::CreateInstance(CParticleSystemDef* definition, const float position[3],
-                                               float startTime)
+CParticleBeam::CParticleBeam(const CParticleBeamDef& definition, const float position[3], float startTime)
+    : CParticleBeam(definition, position, std::llround(static_cast<double>(startTime) * 1000.0))
 {
-    CParticleBeamDef* beam = dynamic_cast<CParticleBeamDef*>(definition);
-    ASSERT_RETURN(beam!=0, nullptr);
-    for (int i = 0; i < 3; ++i)
-        beam->m_spawnPosition[i] = position[i];
-    const long long startMs = std::llround(static_cast<double>(startTime) * 1000.0);
-    return new CParticleBeam(*beam, beam->m_spawnPosition, startMs);
-}
-
-void CParticleBeam::Sanitize()
-{
-    ParticleEmitterSettings& s = m_settings;
-    if (s.m_numParticles < 0 || s.m_numParticles > PARTICLEBEAM_MAX_PARTICLES) {
-        const int clamped = s.m_numParticles < 0 ? 0 : PARTICLEBEAM_MAX_PARTICLES;
-        Console().PrintWarning("Beam joint count %i is out of range, using %i.\n", s.m_numParticles, clamped);
-        s.m_numParticles = clamped;
-    }
-    if (s.m_emitterDelay < PARTICLEBEAM_MIN_DELAY) {
-        Console().PrintWarning("Beam step of %i ms is too short, using %i ms.\n", s.m_emitterDelay,
-                               PARTICLEBEAM_MIN_DELAY);
-        s.m_emitterDelay = PARTICLEBEAM_MIN_DELAY;
-    }
 }
 
 BeamJoint* CParticleBeam::Birth()
@@ -101,7 +89,7 @@ BeamJoint* CParticleBeam::Birth()
                                        joint->velocity[2] * joint->velocity[2]);
         // A zero velocity has no direction to keep: left as it is rather than divided by 0.
         if (length > 0.0f && length >= s.m_velocityMax) {
-            const float scale = (s.m_velocityMax > 0.0f ? s.m_velocityMax : 0.0f) / length;
+            const float scale = s.m_velocityMax / length; // >= 0 (made safe at creation)
             for (float& v : joint->velocity)
                 v *= scale;
         }

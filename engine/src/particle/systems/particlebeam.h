@@ -11,14 +11,13 @@
 // reference step has passed. Both clocks start at the creation time, so the
 // first step scales by the time since creation, never by the host's uptime.
 //
-// Settings are copied at creation and made safe there:
-// - emitter_delay below PARTICLEBEAM_MIN_DELAY ms becomes that (with a warning), so
-//   the step factor never divides by zero;
-// - numparticles below 0 becomes 0 and above PARTICLEBEAM_MAX_PARTICLES becomes that
-//   limit, both with a warning. A pool of n joints has max(n - 1, 0)
-//   segments; with fewer than two joints alive nothing is drawn;
-// - a negative emitter_emitcount means "until the pool is empty", for
-//   automatic emission as for Emit.
+// Settings are copied at creation and made safe there like the emitter's
+// (ParticleEmitterSettings_MakeSafe, with the limits below): emitter_delay of
+// at least PARTICLEBEAM_MIN_DELAY ms keeps the step factor from dividing by
+// zero, and a negative emitter_emitcount means "until the pool is empty", for
+// automatic emission as for Emit. A pool of n joints has max(n - 1, 0)
+// segments; with fewer than two joints alive nothing is drawn. The beam never
+// reads its definition after creation.
 //
 // The eye (for turning the ribbon) comes from the view record (camera.h),
 // never from GL. Randomness comes from the C library's rand(). Main thread
@@ -29,10 +28,8 @@
 
 #include "particle/particlequads.h"
 #include "particle/particlesystem.h"
-#include "particle/systems/particleemitterdef.h"
+#include "particle/systems/particlebeamdef.h"
 
-class CParticleBeamDef;
-class CParticleSystemDef;
 
 #define PARTICLEBEAM_MAX_PARTICLES 100000 // joint pool limit; larger counts are clamped with a warning
 #define PARTICLEBEAM_MIN_DELAY 1          // ms; shorter reference steps are lengthened to it with a warning
@@ -50,15 +47,24 @@ struct BeamJoint {
 
 class CParticleBeam : public CParticleSystem {
 public:
+    typedef CParticleBeamDef Definition;
+
     // Copies definition's settings (made safe as above) and looks the shader
     // up; no joint is born. startMs starts the step and emission clocks.
     CParticleBeam(const CParticleBeamDef& definition, const float position[3], long long startMs);
+    // The same with the start in seconds (rounded to the millisecond). The
+    // two differ only in the unit, so an argument of any other type than
+    // long long or float is refused as ambiguous rather than read in the
+    // wrong one.
+    CParticleBeam(const CParticleBeamDef& definition, const float position[3], float startTime);
     ~CParticleBeam() override;
 
-    // The type table's factory: writes position into the definition's spawn
-    // position and returns a new beam whose clocks start at startTime
-    // (seconds); null (with an assertion) for a definition of another type.
-    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+    // The type table's factory (ParticleEmitter_CreateInstance).
+    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
+                                           float startTime)
+    {
+        return ParticleEmitter_CreateInstance<CParticleBeam>(definition, position, startTime);
+    }
 
     bool Update(long long timeMs) override;
     // Refused when automatic; emitter_emitfixed emits emitter_emitcount
@@ -91,7 +97,6 @@ public:
     long long GetEmitClock() const { return m_emitClock; }
 
 private:
-    void Sanitize();
     // Takes a joint from the free list and gives it birth at the front of the
     // active list; null when the pool is exhausted.
     BeamJoint* Birth();

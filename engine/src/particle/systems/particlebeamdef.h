@@ -9,17 +9,11 @@
 
 #include "particle/systems/particleemitterdef.h"
 
-class CParticleBeamDef : public CParticleSystemDef {
+// The record's numparticles counts the ribbon's joints.
+class CParticleBeamDef : public TParticleSystemDef<CParticleBeamDef, ParticleEmitterSettings> {
 public:
-    void SetDefaults() override;
-    void* GetData() override { return &m_settings; }
-    const void* GetData() const override { return &m_settings; }
-    int GetNumParticles() const override { return m_settings.m_numParticles; }
-    const std::string& GetShader() const override { return m_settings.m_shader; }
-
-    static CParticleSystemDef* Create() { return new CParticleBeamDef; }
-
-    ParticleEmitterSettings m_settings; // numparticles counts the ribbon's joints
-
     static const ParserGroup s_propertyTable[];
+
+protected:
+    void ApplyDefaults() override;
 };

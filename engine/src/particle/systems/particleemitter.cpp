@@ -13,6 +13,9 @@ namespace {
 
 const float EMITTER_DEGREES_TO_RADIANS = 0.017453292f;
 
+const ParticleEmitterLimits s_limits = {PARTICLEEMITTER_MAX_PARTICLES, PARTICLEEMITTER_MIN_DELAY, "Emitter particle",
+                                        "Emitter"};
+
 // Columns 0 and 1 of Rx(angles x) * Ry(angles y) * Rz(angles z): where the
 // quad's x and y offsets go once turned.
 void RotatedAxes(const float angles[3], float axisX[3], float axisY[3])
@@ -37,11 +40,11 @@ void RotatedAxes(const float angles[3], float axisX[3], float axisY[3])
 
 } // namespace
 
-CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const float position[3])
-    : m_position{position[0], position[1], position[2]}
+CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float /*startTime*/)
+    : CParticleSystem(definition, position), m_position{position[0], position[1], position[2]}
 {
     m_settings = definition.m_settings;
-    Sanitize();
+    ParticleEmitterSettings_MakeSafe(m_settings, s_limits);
     const ParticleEmitterSettings& s = m_settings;
     AcquireShader(s.m_shader.c_str());
     for (int i = 0; i < 3; ++i)
@@ -86,37 +89,6 @@ CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const 
 CParticleEmitter::~CParticleEmitter()
 {
     FreeResources();
-}
-
-CParticleSystem* CParticleEmitter::CreateInstance(CParticleSystemDef* definition, const float position[3],
-                                                  float /*startTime*/)
-{
-    CParticleEmitterDef* emitter = dynamic_cast<CParticleEmitterDef*>(definition);
-    ASSERT_RETURN(emitter!=0, nullptr);
-    for (int i = 0; i < 3; ++i)
-        emitter->m_spawnPosition[i] = position[i];
-    return new CParticleEmitter(*emitter, emitter->m_spawnPosition);
-}
-
-void CParticleEmitter::Sanitize()
-{
-    ParticleEmitterSettings& s = m_settings;
-    if (s.m_numParticles < 0 || s.m_numParticles > PARTICLEEMITTER_MAX_PARTICLES) {
-        const int clamped = s.m_numParticles < 0 ? 0 : PARTICLEEMITTER_MAX_PARTICLES;
-        Console().PrintWarning("Emitter particle count %i is out of range, using %i.\n", s.m_numParticles, clamped);
-        s.m_numParticles = clamped;
-    }
-    if (s.m_emitterDelay < PARTICLEEMITTER_MIN_DELAY) {
-        Console().PrintWarning("Emitter step of %i ms is too short, using %i ms.\n", s.m_emitterDelay,
-                               PARTICLEEMITTER_MIN_DELAY);
-        s.m_emitterDelay = PARTICLEEMITTER_MIN_DELAY;
-    }
-    if (s.m_emitterEmitCount < 0)
-        s.m_emitterEmitCount = -1;
-    else if (s.m_emitterEmitCount > s.m_numParticles)
-        s.m_emitterEmitCount = s.m_numParticles;
-    if (!(s.m_velocityMax > 0.0f))
-        s.m_velocityMax = 0.0f;
 }
 
 void CParticleEmitter::EmitSlots(int count)

@@ -15,16 +15,12 @@
 // emitter's own rotated frame (rotation_enable; it wins over emitter_2d for
 // the vertices, while the 2D scale still applies when drawing).
 //
-// Settings are copied at creation and made safe there, so that no definition
-// can hang, crash or poison the simulation:
-// - numparticles below 0 becomes 0 and above PARTICLEEMITTER_MAX_PARTICLES
-//   becomes that limit, both with a warning;
-// - emitter_delay below 1 ms becomes 1 ms (with a warning): steps stay tied to
-//   the clock, so particle speed keeps following time;
-// - any negative emitter_emitcount means all, like -1; a count above the pool
-//   is lowered to the pool size;
-// - velocity_max below 0 counts as 0, and a zero-length birth velocity is
-//   never scaled, so the limit never divides by zero.
+// Settings are copied at creation and made safe there
+// (ParticleEmitterSettings_MakeSafe, with the limits below), so that no
+// definition can hang, crash or poison the simulation: emitter_delay of at
+// least 1 ms keeps the steps tied to the clock, so particle speed keeps
+// following time, and a zero-length birth velocity is never scaled. The
+// emitter never reads its definition after creation.
 // One update runs at most PARTICLEEMITTER_MAX_STEPS steps; time beyond them
 // (a long pause of the host) is skipped.
 //
@@ -38,8 +34,6 @@
 #include "particle/particlesystem.h"
 #include "particle/systems/particleemitterdef.h"
 #include "renderer/boundingbox.h"
-
-class CParticleSystemDef;
 
 #define PARTICLEEMITTER_MAX_PARTICLES 100000 // pool size limit; larger counts are clamped with a warning
 #define PARTICLEEMITTER_MIN_DELAY 1          // ms; shorter steps are lengthened to it with a warning
@@ -56,15 +50,21 @@ struct EmitterParticle {
 
 class CParticleEmitter : public CParticleSystem {
 public:
+    typedef CParticleEmitterDef Definition;
+
     // Copies definition's settings (made safe as above), looks the shader up
-    // and emits the first particles unless manual.
-    CParticleEmitter(const CParticleEmitterDef& definition, const float position[3]);
+    // and emits the first particles unless manual. The emitter starts its
+    // clocks at its first update: it takes a start time only to be built
+    // like the other emitter-like types, and ignores it.
+    CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float startTime = 0.0f);
     ~CParticleEmitter() override;
 
-    // The type table's factory: writes position into the definition's spawn
-    // position and returns a new emitter; null (with an assertion) for a
-    // definition of another type.
-    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+    // The type table's factory (ParticleEmitter_CreateInstance).
+    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
+                                           float startTime)
+    {
+        return ParticleEmitter_CreateInstance<CParticleEmitter>(definition, position, startTime);
+    }
 
     bool Update(long long timeMs) override;
     void Emit(int count) override;
@@ -93,7 +93,6 @@ public:
     bool HasOutlineBox() const { return m_drawOutline; }
 
 private:
-    void Sanitize();
     // Births in the slots after those in use until count are born or the pool
     // is full; a negative count fills the pool.
     void EmitSlots(int count);

@@ -1,84 +1,76 @@
 #include "particle/systems/particleemitterdef.h"
 
-#include <cstddef>
+#include "core/console.h"
+#include "particle/particlesystem.h"
 
-#define FIELD(name) static_cast<int>(offsetof(ParticleEmitterSettings, name))
-
-namespace {
-
-const int BOOL = CBasicParser::eDataType_Bool;
-const int INT = CBasicParser::eDataType_Int;
-const int FLOAT = CBasicParser::eDataType_Float;
-const int STRING = CBasicParser::eDataType_String;
-
-} // namespace
+#define PROPERTY(...) PARTICLE_PROPERTY(ParticleEmitterSettings, __VA_ARGS__)
 
 const ParserProperty CParticleEmitterDef::s_emitterProperties[] = {
-    {"numparticles", INT, nullptr, 1, FIELD(m_numParticles)},
-    {"shader", STRING, "shader", 1, FIELD(m_shader)},
-    {"emitter_2d", BOOL, nullptr, 1, FIELD(m_emitter2d)},
-    {"emitter_xfixed", BOOL, nullptr, 1, FIELD(m_emitterXFixed)},
-    {"emitter_once", BOOL, nullptr, 1, FIELD(m_emitterOnce)},
-    {"emitter_manual", BOOL, nullptr, 1, FIELD(m_emitterManual)},
-    {"emitter_delay", INT, nullptr, 1, FIELD(m_emitterDelay)},
-    {"emitter_type", INT, nullptr, 1, FIELD(m_emitterType)},
-    {"emitter_radius", FLOAT, nullptr, 1, FIELD(m_emitterRadius)},
-    {"emitter_emitfixed", BOOL, nullptr, 1, FIELD(m_emitterEmitFixed)},
-    {"emitter_emitcount", INT, nullptr, 1, FIELD(m_emitterEmitCount)},
-    {"emitter_perm", BOOL, nullptr, 1, FIELD(m_emitterPerm)},
-    {"emitter_automatic", BOOL, nullptr, 1, FIELD(m_emitterAutomatic)},
-    {"emitter_emitdelay", INT, nullptr, 1, FIELD(m_emitterEmitDelay)},
-    {"emitter_posfixed", BOOL, nullptr, 1, FIELD(m_emitterPosFixed)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("numparticles", Int, nullptr, 1, m_numParticles),
+    PROPERTY("shader", String, "shader", 1, m_shader),
+    PROPERTY("emitter_2d", Bool, nullptr, 1, m_emitter2d),
+    PROPERTY("emitter_xfixed", Bool, nullptr, 1, m_emitterXFixed),
+    PROPERTY("emitter_once", Bool, nullptr, 1, m_emitterOnce),
+    PROPERTY("emitter_manual", Bool, nullptr, 1, m_emitterManual),
+    PROPERTY("emitter_delay", Int, nullptr, 1, m_emitterDelay),
+    PROPERTY("emitter_type", Int, nullptr, 1, m_emitterType),
+    PROPERTY("emitter_radius", Float, nullptr, 1, m_emitterRadius),
+    PROPERTY("emitter_emitfixed", Bool, nullptr, 1, m_emitterEmitFixed),
+    PROPERTY("emitter_emitcount", Int, nullptr, 1, m_emitterEmitCount),
+    PROPERTY("emitter_perm", Bool, nullptr, 1, m_emitterPerm),
+    PROPERTY("emitter_automatic", Bool, nullptr, 1, m_emitterAutomatic),
+    PROPERTY("emitter_emitdelay", Int, nullptr, 1, m_emitterEmitDelay),
+    PROPERTY("emitter_posfixed", Bool, nullptr, 1, m_emitterPosFixed),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty CParticleEmitterDef::s_lifeProperties[] = {
-    {"life_alpha", BOOL, nullptr, 1, FIELD(m_lifeAlpha)},
-    {"life_base", FLOAT, nullptr, 1, FIELD(m_lifeBase)},
-    {"life_range", FLOAT, nullptr, 1, FIELD(m_lifeRange)},
-    {"life_step", FLOAT, nullptr, 1, FIELD(m_lifeStep)},
-    {"life_random", BOOL, nullptr, 1, FIELD(m_lifeRandom)},
-    {"colordeath", BOOL, nullptr, 1, FIELD(m_colorDeath)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("life_alpha", Bool, nullptr, 1, m_lifeAlpha),
+    PROPERTY("life_base", Float, nullptr, 1, m_lifeBase),
+    PROPERTY("life_range", Float, nullptr, 1, m_lifeRange),
+    PROPERTY("life_step", Float, nullptr, 1, m_lifeStep),
+    PROPERTY("life_random", Bool, nullptr, 1, m_lifeRandom),
+    PROPERTY("colordeath", Bool, nullptr, 1, m_colorDeath),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty CParticleEmitterDef::s_velocityProperties[] = {
-    {"velocity_base", FLOAT, nullptr, 3, FIELD(m_velocityBase)},
-    {"velocity_range", FLOAT, nullptr, 3, FIELD(m_velocityRange)},
-    {"velocity_random", BOOL, nullptr, 1, FIELD(m_velocityRandom)},
-    {"velocity_max", FLOAT, nullptr, 1, FIELD(m_velocityMax)},
-    {"acceleration", FLOAT, nullptr, 3, FIELD(m_acceleration)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("velocity_base", Float, nullptr, 3, m_velocityBase),
+    PROPERTY("velocity_range", Float, nullptr, 3, m_velocityRange),
+    PROPERTY("velocity_random", Bool, nullptr, 1, m_velocityRandom),
+    PROPERTY("velocity_max", Float, nullptr, 1, m_velocityMax),
+    PROPERTY("acceleration", Float, nullptr, 3, m_acceleration),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty CParticleEmitterDef::s_colorProperties[] = {
-    {"color_base", FLOAT, "color", 3, FIELD(m_colorBase)},
-    {"color_range", FLOAT, nullptr, 3, FIELD(m_colorRange)},
-    {"color_step", FLOAT, nullptr, 3, FIELD(m_colorStep)},
-    {"color_random", BOOL, nullptr, 1, FIELD(m_colorRandom)},
-    {"color_change", BOOL, nullptr, 1, FIELD(m_colorChange)},
-    {"color_proportional", BOOL, nullptr, 1, FIELD(m_colorProportional)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("color_base", Float, "color", 3, m_colorBase),
+    PROPERTY("color_range", Float, nullptr, 3, m_colorRange),
+    PROPERTY("color_step", Float, nullptr, 3, m_colorStep),
+    PROPERTY("color_random", Bool, nullptr, 1, m_colorRandom),
+    PROPERTY("color_change", Bool, nullptr, 1, m_colorChange),
+    PROPERTY("color_proportional", Bool, nullptr, 1, m_colorProportional),
+    PARTICLE_PROPERTY_END,
 };
 
 static const ParserProperty s_sizeProperties[] = {
-    {"size_base", FLOAT, nullptr, 2, FIELD(m_sizeBase)},
-    {"size_range", FLOAT, nullptr, 2, FIELD(m_sizeRange)},
-    {"size_step", FLOAT, nullptr, 2, FIELD(m_sizeStep)},
-    {"size_random", BOOL, nullptr, 1, FIELD(m_sizeRandom)},
-    {"size_change", BOOL, nullptr, 1, FIELD(m_sizeChange)},
-    {"size_proportional", BOOL, nullptr, 1, FIELD(m_sizeProportional)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("size_base", Float, nullptr, 2, m_sizeBase),
+    PROPERTY("size_range", Float, nullptr, 2, m_sizeRange),
+    PROPERTY("size_step", Float, nullptr, 2, m_sizeStep),
+    PROPERTY("size_random", Bool, nullptr, 1, m_sizeRandom),
+    PROPERTY("size_change", Bool, nullptr, 1, m_sizeChange),
+    PROPERTY("size_proportional", Bool, nullptr, 1, m_sizeProportional),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty CParticleEmitterDef::s_rotationProperties[] = {
-    {"rotation_base", FLOAT, nullptr, 3, FIELD(m_rotationBase)},
-    {"rotation_range", FLOAT, nullptr, 3, FIELD(m_rotationRange)},
-    {"rotation_step", FLOAT, nullptr, 3, FIELD(m_rotationStep)},
-    {"rotation_random", BOOL, nullptr, 1, FIELD(m_rotationRandom)},
-    {"rotation_change", BOOL, nullptr, 1, FIELD(m_rotationChange)},
-    {"rotation_enable", BOOL, nullptr, 1, FIELD(m_rotationEnable)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("rotation_base", Float, nullptr, 3, m_rotationBase),
+    PROPERTY("rotation_range", Float, nullptr, 3, m_rotationRange),
+    PROPERTY("rotation_step", Float, nullptr, 3, m_rotationStep),
+    PROPERTY("rotation_random", Bool, nullptr, 1, m_rotationRandom),
+    PROPERTY("rotation_change", Bool, nullptr, 1, m_rotationChange),
+    PROPERTY("rotation_enable", Bool, nullptr, 1, m_rotationEnable),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserGroup CParticleEmitterDef::s_propertyTable[] = {
@@ -91,10 +83,9 @@ const ParserGroup CParticleEmitterDef::s_propertyTable[] = {
     {nullptr, nullptr},
 };
 
-void CParticleEmitterDef::SetDefaults()
+void ParticleEmitterSettings_SetDefaults(ParticleEmitterSettings& s)
 {
     // From the zeroed record: every default not set below is 0, false or empty.
-    ParticleEmitterSettings& s = m_settings;
     s = ParticleEmitterSettings();
     s.m_numParticles = 100;
     s.m_shader = "$default";
@@ -110,4 +101,25 @@ void CParticleEmitterDef::SetDefaults()
     s.m_velocityMax = 1.0f;
     s.m_colorBase[0] = s.m_colorBase[1] = s.m_colorBase[2] = 1.0f;
     s.m_sizeBase[0] = s.m_sizeBase[1] = 1.0f;
+}
+
+void CParticleEmitterDef::ApplyDefaults()
+{
+    ParticleEmitterSettings_SetDefaults(m_settings);
+}
+
+void ParticleEmitterSettings_MakeSafe(ParticleEmitterSettings& s, const ParticleEmitterLimits& limits)
+{
+    s.m_numParticles = ParticleSystem_ClampCount(s.m_numParticles, limits.maxCount, limits.countName);
+    if (s.m_emitterDelay < limits.minDelay) {
+        Console().PrintWarning("%s step of %i ms is too short, using %i ms.\n", limits.stepName, s.m_emitterDelay,
+                               limits.minDelay);
+        s.m_emitterDelay = limits.minDelay;
+    }
+    if (s.m_emitterEmitCount < 0)
+        s.m_emitterEmitCount = -1;
+    else if (s.m_emitterEmitCount > s.m_numParticles)
+        s.m_emitterEmitCount = s.m_numParticles;
+    if (!(s.m_velocityMax > 0.0f))
+        s.m_velocityMax = 0.0f;
 }

@@ -8,7 +8,6 @@
 // name until SetDefaults or a load fills them.
 #pragma once
 
-#include "core/basicparser.h"
 #include "particle/particlesystemdef.h"
 
 struct ParticleEmitterSettings {
@@ -64,18 +63,31 @@ struct ParticleEmitterSettings {
     bool m_rotationEnable = false;  // quads lie in the emitter's rotated frame
 };
 
-class CParticleEmitterDef : public CParticleSystemDef {
+// The emitter's default values (the beam starts from them too).
+void ParticleEmitterSettings_SetDefaults(ParticleEmitterSettings& settings);
+
+// What a live system over this record (emitter, beam) accepts, and the words
+// its warnings use.
+struct ParticleEmitterLimits {
+    int maxCount;          // numparticles above this is lowered to it
+    int minDelay;          // ms; a shorter emitter_delay is lengthened to it
+    const char* countName; // what the pool holds: "Emitter particle", "Beam joint"
+    const char* stepName;  // "Emitter", "Beam"
+};
+
+// Makes a live system's copy of the record safe, so that no definition can
+// hang, crash or poison a simulation:
+// - numparticles outside 0..maxCount is clamped, with a warning;
+// - emitter_delay below minDelay ms becomes minDelay (with a warning), so the
+//   steps stay tied to the clock and never divide by zero;
+// - any negative emitter_emitcount becomes -1 (all), and one above the pool
+//   becomes the pool size;
+// - velocity_max that is not above 0 becomes 0, so the limit never divides
+//   by zero.
+void ParticleEmitterSettings_MakeSafe(ParticleEmitterSettings& settings, const ParticleEmitterLimits& limits);
+
+class CParticleEmitterDef : public TParticleSystemDef<CParticleEmitterDef, ParticleEmitterSettings> {
 public:
-    void SetDefaults() override;
-    void* GetData() override { return &m_settings; }
-    const void* GetData() const override { return &m_settings; }
-    int GetNumParticles() const override { return m_settings.m_numParticles; }
-    const std::string& GetShader() const override { return m_settings.m_shader; }
-
-    static CParticleSystemDef* Create() { return new CParticleEmitterDef; }
-
-    ParticleEmitterSettings m_settings;
-
     // Outline box drawn around the emitter with r_drawParticleBoxes; never
     // loaded or saved, absent unless a caller sets it.
     bool m_hasOutlineBox = false;
@@ -89,4 +101,7 @@ public:
     static const ParserProperty s_velocityProperties[];
     static const ParserProperty s_colorProperties[];
     static const ParserProperty s_rotationProperties[];
+
+protected:
+    void ApplyDefaults() override;
 };

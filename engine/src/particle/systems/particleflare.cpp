@@ -7,8 +7,8 @@
 #include "math/mathlib.h"
 #include "particle/particlevector.h"
 #include "renderer/camera.h"
-#include "renderer/glfunctions.h"
-#include "renderer/renderer.h"
+#include "gl/glfunctions.h"
+#include "renderer/render2d.h"
 #include "renderer/screeninfo.h"
 #include "shader/shader.h"
 #include "shader/shaderstage.h"
@@ -21,7 +21,7 @@ const float FLARE_MIN_CLIP_W = 1e-6f; // a clip w this close to 0 is on the eye 
 } // namespace
 
 CParticleFlare::CParticleFlare(const CParticleFlareDef& definition, const float position[3])
-    : m_position{position[0], position[1], position[2]}
+    : CParticleSystem(definition, position), m_position{position[0], position[1], position[2]}
 {
     m_settings = definition.m_settings;
     ParticleFlareSettings& s = m_settings;
@@ -33,14 +33,13 @@ CParticleFlare::CParticleFlare(const CParticleFlareDef& definition, const float 
     AcquireShader(s.m_shader.c_str());
 }
 
-CParticleSystem* CParticleFlare::CreateInstance(CParticleSystemDef* definition, const float position[3],
+CParticleSystem* CParticleFlare::CreateInstance(const CParticleSystemDef* definition, const float position[3],
                                                 float /*startTime*/)
 {
-    CParticleFlareDef* flare = dynamic_cast<CParticleFlareDef*>(definition);
+    const CParticleFlareDef* flare = dynamic_cast<const CParticleFlareDef*>(definition);
     ASSERT_RETURN(flare!=0, nullptr);
-    for (int i = 0; i < 3; ++i)
-        flare->m_spawnPosition[i] = position[i];
-    return new CParticleFlare(*flare, flare->m_spawnPosition);
+    flare->NoteSpawn(position);
+    return new CParticleFlare(*flare, position);
 }
 
 bool CParticleFlare::Update(long long /*timeMs*/)
@@ -157,8 +156,8 @@ FlareSprite CParticleFlare::GetSprite(const float flare[3]) const
 
 void CParticleFlare::Render()
 {
-    Renderer& renderer = Renderer::GetInstance();
-    if (!m_shader || !renderer.GetInitialized() || !m_visible)
+    CRender2D* renderer = Render2D(); // null while no renderer is initialised
+    if (!m_shader || !renderer || !m_visible)
         return;
     if (!PlaceOnScreen())
         return;
@@ -167,7 +166,7 @@ void CParticleFlare::Render()
     // pair turns the virtual screen into them.
     const ScreenInfo& screen = GetScreenInfo();
     const GLFunctions& gl = GL();
-    renderer.Begin2D();
+    renderer->Begin2D();
     gl.PushMatrix();
     gl.Scalef(screen.scaleX, screen.scaleY, 0.0f);
     const float alpha = m_frame.alpha;
@@ -180,18 +179,18 @@ void CParticleFlare::Render()
         const float top = sprite.centre[1] - sprite.half[1], bottom = sprite.centre[1] + sprite.half[1];
         gl.Color4f(alpha, alpha, alpha, alpha);
         gl.Begin(GL_TRIANGLE_STRIP);
-        glTexCoord2f(0.0f, 1.0f);
+        gl.TexCoord2f(0.0f, 1.0f);
         gl.Vertex2f(left, top);
-        glTexCoord2f(0.0f, 0.0f);
+        gl.TexCoord2f(0.0f, 0.0f);
         gl.Vertex2f(left, bottom);
-        glTexCoord2f(1.0f, 1.0f);
+        gl.TexCoord2f(1.0f, 1.0f);
         gl.Vertex2f(right, top);
-        glTexCoord2f(1.0f, 0.0f);
+        gl.TexCoord2f(1.0f, 0.0f);
         gl.Vertex2f(right, bottom);
         gl.End();
         m_shader->AdvancePass();
     }
     gl.PopMatrix();
-    renderer.End2D();
+    renderer->End2D();
     gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
 }

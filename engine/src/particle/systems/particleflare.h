@@ -24,8 +24,6 @@
 #include "particle/particlesystem.h"
 #include "particle/systems/particleflaredef.h"
 
-class CParticleSystemDef;
-
 #define PARTICLEFLARE_MIN_DISTANCE_FACTOR 0.0001f // distance / divisor at or below 0 counts as this: scale 10000
 
 // Where a flare sits on the screen this frame, and how it is drawn.
@@ -49,12 +47,13 @@ struct FlareSprite {
 
 class CParticleFlare : public CParticleSystem {
 public:
+    // Copies definition's settings; the flare never reads it again.
     CParticleFlare(const CParticleFlareDef& definition, const float position[3]);
 
-    // The type table's factory: writes position into the definition's spawn
-    // position and returns a new flare; null (with an assertion) for a
-    // definition of another type.
-    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+    // The type table's factory: a new flare (it has no clock to start); null
+    // (with an assertion) for a definition of another type.
+    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
+                                           float startTime);
 
     // True while not stopped.
     bool Update(long long timeMs) override;

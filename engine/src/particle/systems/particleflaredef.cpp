@@ -1,20 +1,18 @@
 #include "particle/systems/particleflaredef.h"
 
-#include <cstddef>
-
-#define FIELD(name) static_cast<int>(offsetof(ParticleFlareSettings, name))
+#define PROPERTY(...) PARTICLE_PROPERTY(ParticleFlareSettings, __VA_ARGS__)
 
 static const ParserProperty s_flareProperties[] = {
-    {"shader", CBasicParser::eDataType_String, "shader", 1, FIELD(m_shader)},
-    {"screencentric", CBasicParser::eDataType_Bool, nullptr, 1, FIELD(m_screenCentric)},
-    {"screenedgefade", CBasicParser::eDataType_Bool, nullptr, 1, FIELD(m_screenEdgeFade)},
-    {"fadeout", CBasicParser::eDataType_Bool, nullptr, 1, FIELD(m_fadeOut)},
-    {"fadeoutrate", CBasicParser::eDataType_Float, nullptr, 1, FIELD(m_fadeOutRate)},
-    {"sizeout", CBasicParser::eDataType_Bool, nullptr, 1, FIELD(m_sizeOut)},
-    {"sizeoutrate", CBasicParser::eDataType_Float, nullptr, 1, FIELD(m_sizeOutRate)},
-    {"distancescale", CBasicParser::eDataType_Bool, nullptr, 1, FIELD(m_distanceScale)},
-    {"distancedivisor", CBasicParser::eDataType_Float, nullptr, 1, FIELD(m_distanceDivisor)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("shader", String, "shader", 1, m_shader),
+    PROPERTY("screencentric", Bool, nullptr, 1, m_screenCentric),
+    PROPERTY("screenedgefade", Bool, nullptr, 1, m_screenEdgeFade),
+    PROPERTY("fadeout", Bool, nullptr, 1, m_fadeOut),
+    PROPERTY("fadeoutrate", Float, nullptr, 1, m_fadeOutRate),
+    PROPERTY("sizeout", Bool, nullptr, 1, m_sizeOut),
+    PROPERTY("sizeoutrate", Float, nullptr, 1, m_sizeOutRate),
+    PROPERTY("distancescale", Bool, nullptr, 1, m_distanceScale),
+    PROPERTY("distancedivisor", Float, nullptr, 1, m_distanceDivisor),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserGroup CParticleFlareDef::s_propertyTable[] = {
@@ -22,7 +20,7 @@ const ParserGroup CParticleFlareDef::s_propertyTable[] = {
     {nullptr, nullptr},
 };
 
-void CParticleFlareDef::SetDefaults()
+void CParticleFlareDef::ApplyDefaults()
 {
     ParticleFlareSettings& s = m_settings;
     s = ParticleFlareSettings();

@@ -4,7 +4,6 @@
 // particles.
 #pragma once
 
-#include "core/basicparser.h"
 #include "particle/particlesystemdef.h"
 
 struct ParticleFlareSettings {
@@ -21,17 +20,10 @@ struct ParticleFlareSettings {
     float m_distanceOffset = 0.0f;   // subtracted from the distance; not in the table
 };
 
-class CParticleFlareDef : public CParticleSystemDef {
+class CParticleFlareDef : public TParticleSystemDef<CParticleFlareDef, ParticleFlareSettings> {
 public:
-    void SetDefaults() override;
-    void* GetData() override { return &m_settings; }
-    const void* GetData() const override { return &m_settings; }
-    int GetNumParticles() const override { return m_settings.m_numParticles; }
-    const std::string& GetShader() const override { return m_settings.m_shader; }
-
-    static CParticleSystemDef* Create() { return new CParticleFlareDef; }
-
-    ParticleFlareSettings m_settings;
-
     static const ParserGroup s_propertyTable[];
+
+protected:
+    void ApplyDefaults() override;
 };

@@ -19,29 +19,23 @@ float SplineEmitter_EvaluateCurve(const CSpline* curve, float time)
     return curve ? curve->Evaluate(time).x : 0.0f;
 }
 
-CParticleSplineEmitter::CParticleSplineEmitter(CParticleSplineEmitterDef& definition, const float position[3],
+CParticleSplineEmitter::CParticleSplineEmitter(const CParticleSplineEmitterDef& definition, const float position[3],
                                                float startTime)
-    : m_definition(&definition),
+    : CParticleSystem(definition, position),
       m_base{position[0], position[1], position[2]},
       m_position{position[0], position[1], position[2]},
       m_emitterVelocity{0.0f, 0.0f, 0.0f},
       m_startTime(startTime),
       m_lastUpdateMs(static_cast<double>(startTime) * 1000.0),
-      m_lastEmission(startTime)
+      m_lastEmission(startTime),
+      m_revision(definition.GetRevision()),
+      m_shaderName(definition.m_settings.m_shader)
 {
-    const ParticleSplineEmitterSettings& s = definition.m_settings;
-    AcquireShader(s.m_shader.c_str());
-    for (int i = 0; i < 2; ++i)
-        m_birthSize[i] = SplineEmitter_EvaluateCurve(s.m_size[i], 0.0f);
-    for (int i = 0; i < 4; ++i)
-        m_birthColor[i] = SplineEmitter_EvaluateCurve(s.m_color[i], 0.0f);
+    AcquireShader(m_shaderName.c_str());
+    ReadBirthValues(definition.m_settings);
 
-    int count = s.m_numParticles;
-    if (count < 0 || count > PARTICLESPLINEEMITTER_MAX_PARTICLES) {
-        const int clamped = count < 0 ? 0 : PARTICLESPLINEEMITTER_MAX_PARTICLES;
-        Console().PrintWarning("Spline emitter particle count %i is out of range, using %i.\n", count, clamped);
-        count = clamped;
-    }
+    const int count = ParticleSystem_ClampCount(definition.m_settings.m_numParticles,
+                                                PARTICLESPLINEEMITTER_MAX_PARTICLES, "Spline emitter particle");
     m_pool.assign(static_cast<size_t>(count), SplineParticle());
     for (size_t i = 0; i < m_pool.size(); ++i)
         m_pool[i].next = i + 1 < m_pool.size() ? &m_pool[i + 1] : nullptr;
@@ -53,34 +47,44 @@ CParticleSplineEmitter::CParticleSplineEmitter(CParticleSplineEmitterDef& defini
         std::snprintf(label, sizeof(label), "%s:%i", Assert_SourceName(__FILE__), __LINE__);
         m_quads.CreateBuffer(label);
     }
-    definition.AttachReader(this);
 }
 
 CParticleSplineEmitter::~CParticleSplineEmitter()
 {
-    if (m_definition)
-        m_definition->DetachReader(this);
     FreeResources();
 }
 
-CParticleSystem* CParticleSplineEmitter::CreateInstance(CParticleSystemDef* definition, const float position[3],
-                                                        float startTime)
+const CParticleSplineEmitterDef* CParticleSplineEmitter::SplineDef() const
 {
-    CParticleSplineEmitterDef* spline = dynamic_cast<CParticleSplineEmitterDef*>(definition);
-    ASSERT_RETURN(spline!=0, nullptr);
-    for (int i = 0; i < 3; ++i)
-        spline->m_spawnPosition[i] = position[i];
-    return new CParticleSplineEmitter(*spline, spline->m_spawnPosition, startTime);
+    // Only a spline emitter definition is ever held here (the constructor's).
+    return static_cast<const CParticleSplineEmitterDef*>(m_definition.get());
 }
 
-void CParticleSplineEmitter::DetachDefinition()
+void CParticleSplineEmitter::FollowRevision()
 {
-    m_definition = nullptr;
+    const CParticleSplineEmitterDef* definition = SplineDef();
+    if (!definition || definition->GetRevision() == m_revision)
+        return;
+    m_revision = definition->GetRevision();
+    const ParticleSplineEmitterSettings& s = definition->m_settings;
+    if (s.m_shader != m_shaderName) {
+        m_shaderName = s.m_shader;
+        AcquireShader(m_shaderName.c_str());
+    }
+    ReadBirthValues(s);
+}
+
+void CParticleSplineEmitter::ReadBirthValues(const ParticleSplineEmitterSettings& s)
+{
+    for (int i = 0; i < 2; ++i)
+        m_birthSize[i] = SplineEmitter_EvaluateCurve(s.m_size[i], 0.0f);
+    for (int i = 0; i < 4; ++i)
+        m_birthColor[i] = SplineEmitter_EvaluateCurve(s.m_color[i], 0.0f);
 }
 
 void CParticleSplineEmitter::UpdateEmitterPosition(double now)
 {
-    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    const ParticleSplineEmitterSettings& s = SplineDef()->m_settings;
     for (int i = 0; i < 3; ++i)
         m_position[i] = m_base[i];
     if (!s.m_emitterMoves)
@@ -99,8 +103,10 @@ void CParticleSplineEmitter::UpdateEmitterPosition(double now)
 
 bool CParticleSplineEmitter::Update(long long timeMs)
 {
-    if (!m_definition)
+    const CParticleSplineEmitterDef* definition = SplineDef();
+    if (!definition || !definition->HasOwner())
         return false;
+    FollowRevision();
     // Compared in milliseconds: 1151 x 0.001 - 1150 x 0.001 is just under
     // 0.001 in binary, and would make a whole millisecond count as less.
     const double elapsedMs = static_cast<double>(timeMs) - m_lastUpdateMs;
@@ -110,7 +116,7 @@ bool CParticleSplineEmitter::Update(long long timeMs)
     const double now = static_cast<double>(timeMs) * 0.001;
     const double dt = elapsedMs * 0.001;
 
-    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    const ParticleSplineEmitterSettings& s = definition->m_settings;
     UpdateEmitterPosition(now);
 
     if (s.m_emitterAutomatic && (!s.m_emitterOnce || !m_emittedOnce) && now - m_lastEmission > s.m_emitterDelay) {
@@ -143,7 +149,7 @@ bool CParticleSplineEmitter::Update(long long timeMs)
 
 bool CParticleSplineEmitter::UpdateParticle(SplineParticle& p, float dt)
 {
-    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    const ParticleSplineEmitterSettings& s = SplineDef()->m_settings;
     p.remaining -= dt;
     if (p.remaining <= 0.0f) {
         if (!s.m_lifePeriodic)
@@ -172,8 +178,9 @@ bool CParticleSplineEmitter::UpdateParticle(SplineParticle& p, float dt)
 
 void CParticleSplineEmitter::Emit(int count)
 {
-    if (!m_definition)
+    if (!SplineDef())
         return;
+    FollowRevision();
     for (int born = 0; born < count && m_free; ++born) {
         SplineParticle* p = m_free;
         m_free = p->next;
@@ -189,7 +196,7 @@ void CParticleSplineEmitter::Emit(int count)
 
 void CParticleSplineEmitter::Birth(SplineParticle& p)
 {
-    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    const ParticleSplineEmitterSettings& s = SplineDef()->m_settings;
     p.lifeFraction = 1.0f;
     float life = s.m_lifeTime;
     if (s.m_lifeRandom)
@@ -234,7 +241,7 @@ void CParticleSplineEmitter::Birth(SplineParticle& p)
 
 void CParticleSplineEmitter::RebuildVertices()
 {
-    const ParticleSplineEmitterSettings& s = m_definition->m_settings;
+    const ParticleSplineEmitterSettings& s = SplineDef()->m_settings;
     const ViewRecord& view = View_Get();
     const float* m = view.view;
     // Columns of the view's rotation rows: (m0, m4, m8) is the camera's right
@@ -291,7 +298,8 @@ void CParticleSplineEmitter::SetVelocity(const float velocity[3])
 
 void CParticleSplineEmitter::Render()
 {
-    if (!m_shader || !m_definition || m_numActive <= 0 || m_numBuilt <= 0)
+    FollowRevision();
+    if (!m_shader || !SplineDef() || m_numActive <= 0 || m_numBuilt <= 0)
         return;
     m_quads.Draw(m_shader, m_numBuilt, false);
 }

@@ -7,13 +7,21 @@
 //
 // Unlike the other types, a spline emitter keeps reading its definition (the
 // curves and the emission, life and movement flags) on every update, so edits
-// to the definition show at once. Curves are looked up through the definition
-// each time, never cached, so a curve the parser or SetDefaults replaced is
-// never read stale; an empty curve reads as 0. The definition must outlive the
-// emitter; hosts reset the particle manager before they delete or replace
-// definitions. As a safety net the definition knows its readers and detaches
-// them when it is deleted: a detached emitter never touches it again, draws
-// nothing and reports itself finished at its next update.
+// to the definition show at once. It holds the definition by a counted
+// reference (particlesystemdef.h), so the definition lives as long as the
+// emitter does, whoever else lets it go; nobody has to stop the emitter
+// first. Curves are looked up through the definition each time, never
+// cached, so a curve the parser or SetDefaults replaced is never read stale;
+// an empty curve reads as 0. What the emitter does keep (the curves' values
+// at age 0 that new particles show, and the shader) it reads again when the
+// definition's revision has moved; the pool keeps the size it was created
+// with, since resizing it would drop the particles alive.
+//
+// Once nothing but live systems holds the definition (its effect removed or
+// replaced it) nobody edits or shows it any more: the emitter reports itself
+// finished at its next update. A definition deleted outright by its plain
+// owner empties the emitter's reference: it never touches the definition
+// again, draws nothing and finishes at its next update.
 //
 // Values from files are made safe where they would divide by zero:
 // - a particle's life is at least PARTICLESPLINEEMITTER_MIN_LIFE seconds (life_time 0
@@ -29,13 +37,13 @@
 // only; only Render calls GL.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "particle/particlequads.h"
 #include "particle/particlesystem.h"
+#include "particle/systems/particlesplineemitterdef.h"
 
-class CParticleSplineEmitterDef;
-class CParticleSystemDef;
 class CSpline;
 
 #define PARTICLESPLINEEMITTER_MAX_PARTICLES 100000 // pool size limit; larger counts are clamped with a warning
@@ -56,16 +64,20 @@ struct SplineParticle {
 
 class CParticleSplineEmitter : public CParticleSystem {
 public:
-    // Reads definition (which must outlive the emitter unless it detaches it),
-    // looks the shader up, takes the curves' age-0 values and allocates the
-    // pool. startTime is in seconds, on the clock of Update (ms x 0.001).
-    CParticleSplineEmitter(CParticleSplineEmitterDef& definition, const float position[3], float startTime);
+    typedef CParticleSplineEmitterDef Definition;
+
+    // Holds definition, looks the shader up, takes the curves' age-0 values
+    // and allocates the pool. startTime is in seconds, on the clock of Update
+    // (ms x 0.001).
+    CParticleSplineEmitter(const CParticleSplineEmitterDef& definition, const float position[3], float startTime);
     ~CParticleSplineEmitter() override;
 
-    // The type table's factory: writes position into the definition's spawn
-    // position and returns a new spline emitter; null (with an assertion) for
-    // a definition of another type.
-    static CParticleSystem* CreateInstance(CParticleSystemDef* definition, const float position[3], float startTime);
+    // The type table's factory (ParticleEmitter_CreateInstance).
+    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
+                                           float startTime)
+    {
+        return ParticleEmitter_CreateInstance<CParticleSplineEmitter>(definition, position, startTime);
+    }
 
     bool Update(long long timeMs) override;
     void Emit(int count) override;
@@ -76,12 +88,7 @@ public:
     const float* GetPosition() const override { return m_base; }
     void FreeResources() override;
 
-    // Called by the definition's destructor: the emitter forgets it, stops
-    // drawing and finishes at its next update.
-    void DetachDefinition();
-
     // --- Inspection (tests, the editor's status) --------------------------
-    const CParticleSplineEmitterDef* GetDefinition() const { return m_definition; }
     // Where the emitter is now (its base, or on its path).
     const float* GetEmitterPosition() const { return m_position; }
     int GetNumParticles() const { return static_cast<int>(m_pool.size()); }
@@ -97,19 +104,26 @@ public:
     bool HasEmittedOnce() const { return m_emittedOnce; }
 
 private:
+    // The definition held; null once its plain owner deleted it.
+    const CParticleSplineEmitterDef* SplineDef() const;
+    // Reads what the emitter keeps from its definition again when the
+    // definition's revision has moved since it last did.
+    void FollowRevision();
+    void ReadBirthValues(const ParticleSplineEmitterSettings& settings);
     void Birth(SplineParticle& particle);
     // Advances one particle by dt seconds; false when it dies.
     bool UpdateParticle(SplineParticle& particle, float dt);
     void RebuildVertices();
     void UpdateEmitterPosition(double now);
 
-    CParticleSplineEmitterDef* m_definition; // read every update; null once detached
     float m_base[3];                         // emitter base (spawn position, SetPosition)
     float m_position[3];                     // current emitter position
     float m_emitterVelocity[3];              // added to each new particle, units per second
     double m_startTime;                      // seconds
     double m_lastUpdateMs;                   // ms: time steps are compared in the clock's own unit
     double m_lastEmission;                   // seconds
+    unsigned m_revision;                     // the definition's revision last read
+    std::string m_shaderName;                // the name m_shader was looked up by
     bool m_emittedOnce = false;              // an automatic emission has run
     float m_birthSize[2];                    // size curves at age 0, unscaled
     float m_birthColor[4];                   // colour curves at age 0

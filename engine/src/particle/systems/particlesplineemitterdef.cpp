@@ -1,69 +1,59 @@
 #include "particle/systems/particlesplineemitterdef.h"
 
-#include <algorithm>
-#include <cstddef>
-
 #include "math/spline/spline.h"
-#include "particle/systems/particlesplineemitter.h"
 
-#define FIELD(name) static_cast<int>(offsetof(ParticleSplineEmitterSettings, name))
+#define PROPERTY(...) PARTICLE_PROPERTY(ParticleSplineEmitterSettings, __VA_ARGS__)
 
 namespace {
 
-const int BOOL = CBasicParser::eDataType_Bool;
-const int INT = CBasicParser::eDataType_Int;
-const int FLOAT = CBasicParser::eDataType_Float;
-const int STRING = CBasicParser::eDataType_String;
-const int SPLINE = CBasicParser::eDataType_Spline;
-
 const ParserProperty s_emitterProperties[] = {
-    {"shader", STRING, "shader", 1, FIELD(m_shader)},
-    {"numparticles", INT, nullptr, 1, FIELD(m_numParticles)},
-    {"emitter_once", BOOL, nullptr, 1, FIELD(m_emitterOnce)},
-    {"emitter_mode", INT, "emitter_mode", 1, FIELD(m_emitterMode)},
-    {"emitter_radius", FLOAT, nullptr, 1, FIELD(m_emitterRadius)},
-    {"emitter_automatic", BOOL, nullptr, 1, FIELD(m_emitterAutomatic)},
-    {"emitter_delay", FLOAT, nullptr, 1, FIELD(m_emitterDelay)},
-    {"emitter_count", INT, nullptr, 1, FIELD(m_emitterCount)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("shader", String, "shader", 1, m_shader),
+    PROPERTY("numparticles", Int, nullptr, 1, m_numParticles),
+    PROPERTY("emitter_once", Bool, nullptr, 1, m_emitterOnce),
+    PROPERTY("emitter_mode", Int, "emitter_mode", 1, m_emitterMode),
+    PROPERTY("emitter_radius", Float, nullptr, 1, m_emitterRadius),
+    PROPERTY("emitter_automatic", Bool, nullptr, 1, m_emitterAutomatic),
+    PROPERTY("emitter_delay", Float, nullptr, 1, m_emitterDelay),
+    PROPERTY("emitter_count", Int, nullptr, 1, m_emitterCount),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty s_movementProperties[] = {
-    {"emitter_moves", BOOL, nullptr, 1, FIELD(m_emitterMoves)},
-    {"emitter_movement_period", FLOAT, nullptr, 1, FIELD(m_emitterMovementPeriod)},
-    {"emitter_movement_radius", FLOAT, nullptr, 1, FIELD(m_emitterMovementRadius)},
-    {"emitter_position", SPLINE, "offset", 3, FIELD(m_emitterPosition)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("emitter_moves", Bool, nullptr, 1, m_emitterMoves),
+    PROPERTY("emitter_movement_period", Float, nullptr, 1, m_emitterMovementPeriod),
+    PROPERTY("emitter_movement_radius", Float, nullptr, 1, m_emitterMovementRadius),
+    PROPERTY("emitter_position", Spline, "offset", 3, m_emitterPosition),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty s_lifeProperties[] = {
-    {"life_periodic", BOOL, nullptr, 1, FIELD(m_lifePeriodic)},
-    {"life_time", FLOAT, nullptr, 1, FIELD(m_lifeTime)},
-    {"life_range", FLOAT, nullptr, 1, FIELD(m_lifeRange)},
-    {"life_random", BOOL, nullptr, 1, FIELD(m_lifeRandom)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("life_periodic", Bool, nullptr, 1, m_lifePeriodic),
+    PROPERTY("life_time", Float, nullptr, 1, m_lifeTime),
+    PROPERTY("life_range", Float, nullptr, 1, m_lifeRange),
+    PROPERTY("life_random", Bool, nullptr, 1, m_lifeRandom),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty s_particleMovementProperties[] = {
-    {"align_to_velocity", BOOL, nullptr, 1, FIELD(m_alignToVelocity)},
-    {"x_axis_fixed", BOOL, nullptr, 1, FIELD(m_xAxisFixed)},
-    {"position_fixed", BOOL, nullptr, 1, FIELD(m_positionFixed)},
-    {"acceleration", FLOAT, nullptr, 3, FIELD(m_acceleration)},
-    {"velocity_base", FLOAT, nullptr, 3, FIELD(m_velocityBase)},
-    {"velocity_range", FLOAT, nullptr, 3, FIELD(m_velocityRange)},
-    {"velocity_random", BOOL, nullptr, 1, FIELD(m_velocityRandom)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("align_to_velocity", Bool, nullptr, 1, m_alignToVelocity),
+    PROPERTY("x_axis_fixed", Bool, nullptr, 1, m_xAxisFixed),
+    PROPERTY("position_fixed", Bool, nullptr, 1, m_positionFixed),
+    PROPERTY("acceleration", Float, nullptr, 3, m_acceleration),
+    PROPERTY("velocity_base", Float, nullptr, 3, m_velocityBase),
+    PROPERTY("velocity_range", Float, nullptr, 3, m_velocityRange),
+    PROPERTY("velocity_random", Bool, nullptr, 1, m_velocityRandom),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty s_colorProperties[] = {
-    {"color", SPLINE, "color", 4, FIELD(m_color)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("color", Spline, "color", 4, m_color),
+    PARTICLE_PROPERTY_END,
 };
 
 const ParserProperty s_sizeProperties[] = {
-    {"size", SPLINE, "size", 2, FIELD(m_size)},
-    {"size_scale", FLOAT, nullptr, 2, FIELD(m_sizeScale)},
-    {nullptr, 0, nullptr, 0, 0},
+    PROPERTY("size", Spline, "size", 2, m_size),
+    PROPERTY("size_scale", Float, nullptr, 2, m_sizeScale),
+    PARTICLE_PROPERTY_END,
 };
 
 // Every default curve: linear, one node at time 0.5 holding 0.5.
@@ -93,21 +83,7 @@ CParticleSplineEmitterDef::CParticleSplineEmitterDef()
 
 CParticleSplineEmitterDef::~CParticleSplineEmitterDef()
 {
-    for (CParticleSplineEmitter* reader : m_readers)
-        reader->DetachDefinition();
-    m_readers.clear();
     DeleteCurves();
-}
-
-void CParticleSplineEmitterDef::AttachReader(CParticleSplineEmitter* reader)
-{
-    if (reader && std::find(m_readers.begin(), m_readers.end(), reader) == m_readers.end())
-        m_readers.push_back(reader);
-}
-
-void CParticleSplineEmitterDef::DetachReader(CParticleSplineEmitter* reader)
-{
-    m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), reader), m_readers.end());
 }
 
 void CParticleSplineEmitterDef::DeleteCurves()
@@ -127,7 +103,7 @@ void CParticleSplineEmitterDef::DeleteCurves()
     }
 }
 
-void CParticleSplineEmitterDef::SetDefaults()
+void CParticleSplineEmitterDef::ApplyDefaults()
 {
     DeleteCurves();
     ParticleSplineEmitterSettings& s = m_settings;

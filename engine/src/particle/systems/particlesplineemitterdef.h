@@ -8,17 +8,13 @@
 // height factors over the age). The definition owns them: a new definition,
 // SetDefaults and the destructor create or delete them, and the text parser
 // replaces them when it loads a curve, so every curve pointer is always valid.
-// Live spline emitters read these curves while they run: the definition
-// keeps a list of them and detaches them when it is deleted, so none reads a
-// deleted definition even when a host forgot to reset the particle manager.
+// Live spline emitters read these curves while they run and hold the
+// definition by a counted reference (particlesystemdef.h), so it outlives
+// them; an edit shows in them once MarkChanged has moved the revision on.
 #pragma once
 
-#include <vector>
-
-#include "core/basicparser.h"
 #include "particle/particlesystemdef.h"
 
-class CParticleSplineEmitter;
 class CSpline;
 
 // emitter_mode: where a particle is born.
@@ -69,31 +65,18 @@ struct ParticleSplineEmitterSettings {
     float m_sizeScale[2] = {0.0f, 0.0f};
 };
 
-class CParticleSplineEmitterDef : public CParticleSystemDef {
+class CParticleSplineEmitterDef
+    : public TParticleSystemDef<CParticleSplineEmitterDef, ParticleSplineEmitterSettings> {
 public:
     // Unlike the other types, a new spline emitter already holds its defaults.
     CParticleSplineEmitterDef();
     ~CParticleSplineEmitterDef() override;
-    void SetDefaults() override;
-    void* GetData() override { return &m_settings; }
-    const void* GetData() const override { return &m_settings; }
-    int GetNumParticles() const override { return m_settings.m_numParticles; }
-    const std::string& GetShader() const override { return m_settings.m_shader; }
-
-    static CParticleSystemDef* Create() { return new CParticleSplineEmitterDef; }
-
-    // The live emitters reading this definition (particlesplineemitter.h
-    // attaches and detaches itself); the destructor detaches those left.
-    void AttachReader(CParticleSplineEmitter* reader);
-    void DetachReader(CParticleSplineEmitter* reader);
-    int GetNumReaders() const { return static_cast<int>(m_readers.size()); }
-
-    ParticleSplineEmitterSettings m_settings;
 
     static const ParserGroup s_propertyTable[];
 
+protected:
+    void ApplyDefaults() override;
+
 private:
     void DeleteCurves();
-
-    std::vector<CParticleSplineEmitter*> m_readers; // not owned; each reads m_settings every update
 };

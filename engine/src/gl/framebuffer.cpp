@@ -1,9 +1,9 @@
-#include "renderer/framebuffer.h"
+#include "gl/framebuffer.h"
 
 #include "core/assert.h"
 #include "core/console.h"
-#include "renderer/renderbuffer.h"
-#include "renderer/statemanager.h"
+#include "gl/renderbuffer.h"
+#include "gl/statemanager.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 
 #include "core/singleton.h"
 #include "math/vertex.h"
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 #define BUFFERMANAGER_POOL_BYTES 4194304u       // one shared pool buffer; requests this big get their own
 #define BUFFERMANAGER_MAX_BYTES 0xFFFFFFFFull   // largest buffer-object reservation; larger requests are refused

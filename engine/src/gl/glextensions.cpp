@@ -1,4 +1,4 @@
-#include "renderer/glextensions.h"
+#include "gl/glextensions.h"
 
 #include <GL/glew.h>
 #include <GL/glxew.h>

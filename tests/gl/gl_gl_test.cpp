@@ -9,10 +9,10 @@
 
 #include "core/console.h"
 #include "core/registry.h"
-#include "renderer/buffermanager.h"
-#include "renderer/framebuffer.h"
-#include "renderer/renderbuffer.h"
-#include "renderer/statemanager.h"
+#include "gl/buffermanager.h"
+#include "gl/framebuffer.h"
+#include "gl/renderbuffer.h"
+#include "gl/statemanager.h"
 #include "support/glcontext.h"
 #include "support/testsupport.h"
 

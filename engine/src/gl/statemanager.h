@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "core/singleton.h"
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 #define STATEMANAGER_MAX_CONTEXT_COUNT 8  // GL contexts with a record; a ninth gets none
 #define STATEMANAGER_MAX_TEXTURE_UNITS 16 // units per record; SetActiveTexture refuses others

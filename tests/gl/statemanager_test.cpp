@@ -6,8 +6,8 @@
 
 #include "core/console.h"
 #include "core/registry.h"
-#include "renderer/glrecorder.h"
-#include "renderer/statemanager.h"
+#include "gl/glrecorder.h"
+#include "gl/statemanager.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -233,7 +233,7 @@ TEST_F(StateManagerTest, ActiveTextureSelectsClientThenServerAndRefusesUnitsPast
         m_gl.Clear();
         States().SetActiveTexture(bad);
         EXPECT_TRUE(m_gl.Calls().empty());
-        EXPECT_TRUE(AssertionShown("index<STATEMANAGER_MAX_TEXTURE_UNITS (src/renderer/statemanager:"));
+        EXPECT_TRUE(AssertionShown("index<STATEMANAGER_MAX_TEXTURE_UNITS (src/gl/statemanager:"));
         EXPECT_EQ(c.activeUnitIndex, 15);
         EXPECT_EQ(c.activeUnit, &c.units[15]);
     }
@@ -371,13 +371,13 @@ TEST_F(StateManagerTest, ContextsKeepSeparateRecordsAndRefuseANinth)
         EXPECT_EQ(s.CreateContext(), i);
     EXPECT_TRUE(FatalRecorder::Texts().empty());
     EXPECT_EQ(s.CreateContext(), static_cast<uint32_t>(STATEMANAGER_MAX_CONTEXT_COUNT));
-    EXPECT_TRUE(AssertionShown("m_numContexts<STATEMANAGER_MAX_CONTEXT_COUNT (src/renderer/statemanager:"));
+    EXPECT_TRUE(AssertionShown("m_numContexts<STATEMANAGER_MAX_CONTEXT_COUNT (src/gl/statemanager:"));
     EXPECT_EQ(s.GetNumContexts(), static_cast<uint32_t>(STATEMANAGER_MAX_CONTEXT_COUNT));
 
     FatalRecorder::Reset();
     s.SetContext(7);
     s.SetContext(8);
-    EXPECT_TRUE(AssertionShown("context<STATEMANAGER_MAX_CONTEXT_COUNT (src/renderer/statemanager:"));
+    EXPECT_TRUE(AssertionShown("context<STATEMANAGER_MAX_CONTEXT_COUNT (src/gl/statemanager:"));
     EXPECT_EQ(s.GetContextIndex(), 7u);
     EXPECT_EQ(&s.Current(), &s.GetContext(7));
 }

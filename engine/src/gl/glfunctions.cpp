@@ -1,4 +1,4 @@
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 namespace {
 
@@ -50,6 +50,16 @@ void Driver_DeleteRenderbuffers(GLsizei count, const GLuint* renderbuffers)
 void Driver_RenderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height)
 {
     glRenderbufferStorageEXT(target, internalFormat, width, height);
+}
+void Driver_EnableVertexAttribArray(GLuint index) { glEnableVertexAttribArrayARB(index); }
+void Driver_DisableVertexAttribArray(GLuint index) { glDisableVertexAttribArrayARB(index); }
+void Driver_Uniform3fv(GLint location, GLsizei count, const GLfloat* values)
+{
+    glUniform3fvARB(location, count, values);
+}
+void Driver_UniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* values)
+{
+    glUniformMatrix4fvARB(location, count, transpose, values);
 }
 
 const GLFunctions s_driver = {
@@ -104,6 +114,43 @@ const GLFunctions s_driver = {
     glVertex2f,
     glVertex3f,
     glColor4f,
+    glMatrixMode,
+    glLoadIdentity,
+    glLoadMatrixf,
+    glMultMatrixf,
+    glOrtho,
+    glRotatef,
+    glVertex2i,
+    glTexCoord2f,
+    glColor3f,
+    glColor3fv,
+    glViewport,
+    glDrawBuffer,
+    glReadBuffer,
+    glClearColor,
+    glClearStencil,
+    glClear,
+    glPixelStorei,
+    glReadPixels,
+    glShadeModel,
+    glHint,
+    glLineWidth,
+    glPointSize,
+    glLightModelf,
+    glTexGeni,
+    glFogfv,
+    glGenTextures,
+    glDeleteTextures,
+    glTexImage2D,
+    glTexParameteri,
+    glTexParameterf,
+    glGetFloatv,
+    glGetIntegerv,
+    glGetString,
+    Driver_EnableVertexAttribArray,
+    Driver_DisableVertexAttribArray,
+    Driver_Uniform3fv,
+    Driver_UniformMatrix4fv,
 };
 
 const GLFunctions* s_current = &s_driver;

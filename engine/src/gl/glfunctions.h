@@ -1,12 +1,21 @@
-// The one table of OpenGL entry points the renderer modules call.
+// The one table of OpenGL entry points the engine and its hosts call.
 //
-// Every GL call of the state manager, the vertex buffers, the framebuffer
-// wrappers, the frustum, the bounding boxes and the frame-rate panel goes
-// through GL(), never straight to the driver. The default table forwards to
+// Every GL call of the engine (state manager, buffers, framebuffer objects,
+// textures, shaders, renderer, console view, screenshots, fonts, particle
+// systems), of the editor's canvases and of the command-line renderer goes
+// through GL(), never straight to the driver; only the platform layer's
+// context creation talks to GLX and EGL itself. The default table forwards to
 // the driver through GLEW, so it is usable as soon as a context is current and
 // GLEW has loaded its pointers (glewInit or glewContextInit). Tests install a
 // recording table instead, which lets them check the exact call sequence of a
-// setter without a display.
+// setter without a display. The table is only the way to the driver: GL state
+// that the state manager records (capabilities, blending, depth, bindings)
+// still changes through States(), which calls the table itself.
+//
+// Tables are filled by position: the driver table and the tests' recorder
+// list the entries in this order. A table left short is a missing-initializer
+// warning; an entry wired to a neighbour of the same signature is not, which
+// is why tests/gl/glfunctions_gl_test checks each against the driver.
 //
 // Extension entry points are the ARB/EXT forms the engine was written against;
 // on a modern driver they are the same functions as the core ones.
@@ -68,7 +77,7 @@ struct GLFunctions {
     void (*DeleteRenderbuffers)(GLsizei count, const GLuint* renderbuffers);
     void (*RenderbufferStorage)(GLenum target, GLenum internalFormat, GLsizei width, GLsizei height);
 
-    // Matrices and immediate mode (projection, boxes, the frame-rate panel).
+    // Matrices and immediate mode (projections, 2D drawing, boxes, panels).
     void (*Frustum)(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar);
     void (*PushMatrix)();
     void (*PopMatrix)();
@@ -79,6 +88,55 @@ struct GLFunctions {
     void (*Vertex2f)(GLfloat x, GLfloat y);
     void (*Vertex3f)(GLfloat x, GLfloat y, GLfloat z);
     void (*Color4f)(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+    void (*MatrixMode)(GLenum mode);
+    void (*LoadIdentity)();
+    void (*LoadMatrixf)(const GLfloat* m); // column-major 4x4
+    void (*MultMatrixf)(const GLfloat* m); // column-major 4x4, applied to vertices first
+    void (*Ortho)(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar);
+    void (*Rotatef)(GLfloat degrees, GLfloat x, GLfloat y, GLfloat z);
+    void (*Vertex2i)(GLint x, GLint y);
+    void (*TexCoord2f)(GLfloat s, GLfloat t);
+    void (*Color3f)(GLfloat r, GLfloat g, GLfloat b);
+    void (*Color3fv)(const GLfloat* rgb);
+
+    // The frame: viewport, colour buffers, clearing and reading back.
+    void (*Viewport)(GLint x, GLint y, GLsizei width, GLsizei height);
+    void (*DrawBuffer)(GLenum buffer);
+    void (*ReadBuffer)(GLenum buffer);
+    void (*ClearColor)(GLclampf r, GLclampf g, GLclampf b, GLclampf a);
+    void (*ClearStencil)(GLint value);
+    void (*Clear)(GLbitfield mask);
+    void (*PixelStorei)(GLenum name, GLint value);
+    void (*ReadPixels)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels);
+
+    // Fixed-function settings no state manager record covers: they are set
+    // once at start-up or restored by whoever changes them.
+    void (*ShadeModel)(GLenum mode);
+    void (*Hint)(GLenum target, GLenum mode);
+    void (*LineWidth)(GLfloat width);  // pixels
+    void (*PointSize)(GLfloat size);   // pixels
+    void (*LightModelf)(GLenum name, GLfloat value);
+    void (*TexGeni)(GLenum coord, GLenum name, GLint value);
+    void (*Fogfv)(GLenum name, const GLfloat* values);
+
+    // Texture objects and their images.
+    void (*GenTextures)(GLsizei count, GLuint* textures);
+    void (*DeleteTextures)(GLsizei count, const GLuint* textures);
+    void (*TexImage2D)(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                       GLenum format, GLenum type, const void* pixels);
+    void (*TexParameteri)(GLenum target, GLenum name, GLint value);
+    void (*TexParameterf)(GLenum target, GLenum name, GLfloat value);
+
+    // Queries.
+    void (*GetFloatv)(GLenum name, GLfloat* values);
+    void (*GetIntegerv)(GLenum name, GLint* values);
+    const GLubyte* (*GetString)(GLenum name); // null on error
+
+    // GLSL program inputs (GL_ARB_shader_objects, GL_ARB_vertex_shader).
+    void (*EnableVertexAttribArray)(GLuint index);  // glEnableVertexAttribArrayARB
+    void (*DisableVertexAttribArray)(GLuint index); // glDisableVertexAttribArrayARB
+    void (*Uniform3fv)(GLint location, GLsizei count, const GLfloat* values);
+    void (*UniformMatrix4fv)(GLint location, GLsizei count, GLboolean transpose, const GLfloat* values);
 };
 
 // The table in use.

@@ -3,17 +3,20 @@
 // compare call sequences without a display.
 //
 // Besides logging it plays the small part of a driver the renderer modules
-// rely on: Gen* hands out names from 1 up, buffer objects keep storage of the
-// size BufferData gave them (BufferSubData outside it is counted as an
-// out-of-range write and not performed), MapBuffer returns that storage, and
-// CheckFramebufferStatus answers framebufferStatus.
+// rely on: Gen* (buffers, framebuffers, renderbuffers, textures) hands out
+// names from 1 up, buffer objects keep storage of the size BufferData gave
+// them (BufferSubData outside it is counted as an out-of-range write and not
+// performed), MapBuffer returns that storage, and CheckFramebufferStatus
+// answers framebufferStatus. Queries (GetFloatv, GetIntegerv) write zeros and
+// GetString answers an empty string: the recorder keeps no state to answer
+// from. glClear's mask is logged by bit names ("GL_COLOR_BUFFER_BIT | ...").
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 class CGLRecorder {
 public:

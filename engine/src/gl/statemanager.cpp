@@ -1,4 +1,4 @@
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 #include "core/assert.h"
 #include "core/engine.h"
@@ -13,8 +13,15 @@ void RegisterStateManager()
     StateManager::GetInstance().RegisterCommands();
 }
 
+// After a release the record describes a context with nothing bound.
+void ResetStates()
+{
+    States().Reset();
+}
+
 [[maybe_unused]] const bool s_created =
-    (StateManager::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_STATEMANAGER, RegisterStateManager), true);
+    (StateManager::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_STATEMANAGER, RegisterStateManager),
+     Engine_SetGraphics(ENGINE_GRAPHICS_STATES, {ResetStates, nullptr, true}), true);
 
 // Booleans carry the registry's boolean bounds, which it ignores.
 void AddSwitch(const char* name, bool* storage, bool readOnly)

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "renderer/framebuffer.h"
-#include "renderer/glrecorder.h"
-#include "renderer/renderbuffer.h"
-#include "renderer/statemanager.h"
+#include "gl/framebuffer.h"
+#include "gl/glrecorder.h"
+#include "gl/renderbuffer.h"
+#include "gl/statemanager.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(FrameBufferTest, IncompleteStatusesAreLoggedOnlyWhenAsked)
     CConsoleCapture capture;
     EXPECT_FALSE(frameBuffer.IsComplete(true));
     EXPECT_TRUE(AssertionShown("Assert Failed:\nFramebuffer object incomplete, programming error.\n\nfalse "
-                               "(src/renderer/framebuffer:"));
+                               "(src/gl/framebuffer:"));
     EXPECT_FALSE(capture.Contains("FBO Completeness Failed"));
 }
 
@@ -107,7 +107,7 @@ TEST_F(FrameBufferTest, GeneratingTwiceReportsAndTakesTheNewName)
     FrameBuffer frameBuffer;
     frameBuffer.Generate();
     frameBuffer.Generate();
-    EXPECT_TRUE(AssertionShown("m_id==0 (src/renderer/framebuffer:"));
+    EXPECT_TRUE(AssertionShown("m_id==0 (src/gl/framebuffer:"));
     EXPECT_EQ(frameBuffer.GetId(), 2u);
     EXPECT_EQ(m_gl.Count("glDeleteFramebuffers("), 0);
 
@@ -115,7 +115,7 @@ TEST_F(FrameBufferTest, GeneratingTwiceReportsAndTakesTheNewName)
     RenderBuffer renderBuffer;
     renderBuffer.Generate();
     renderBuffer.Generate();
-    EXPECT_TRUE(AssertionShown("m_id==0 (src/renderer/renderbuffer:"));
+    EXPECT_TRUE(AssertionShown("m_id==0 (src/gl/renderbuffer:"));
     EXPECT_EQ(renderBuffer.GetId(), 4u);
 }
 

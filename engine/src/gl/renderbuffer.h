@@ -5,7 +5,7 @@
 // framebuffer-object capability.
 #pragma once
 
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 class RenderBuffer {
 public:

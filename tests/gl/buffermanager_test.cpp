@@ -6,9 +6,9 @@
 
 #include "core/console.h"
 #include "core/registry.h"
-#include "renderer/buffermanager.h"
-#include "renderer/glrecorder.h"
-#include "renderer/statemanager.h"
+#include "gl/buffermanager.h"
+#include "gl/glrecorder.h"
+#include "gl/statemanager.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -182,7 +182,7 @@ TEST_F(BufferManagerTest, IndicesAreRebasedAndDrawsStayInsideTheBuffer)
     // No indices yet.
     m_gl.Clear();
     vb->Draw(6);
-    EXPECT_TRUE(AssertionShown("m_tris!=0 (src/renderer/buffermanager:"));
+    EXPECT_TRUE(AssertionShown("m_tris!=0 (src/gl/buffermanager:"));
 
     const GLuint indices[6] = {0, 1, 2, 2, 3, 0};
     vb->SetIndices(indices, 2);
@@ -222,7 +222,7 @@ TEST_F(BufferManagerTest, UpdateWritesOnlyWhatWasReserved)
     const std::vector<vertex_t> eleven = MakeVertices(11, 7.0f);
     m_gl.Clear();
     vb->Update(eleven.data(), 11 * sizeof(vertex_t));
-    EXPECT_TRUE(AssertionShown("byteCount<=m_size (src/renderer/buffermanager:"));
+    EXPECT_TRUE(AssertionShown("byteCount<=m_size (src/gl/buffermanager:"));
     EXPECT_EQ(m_gl.Count("glBufferSubData("), 0);
 
     vb->Update(eleven.data(), 10 * sizeof(vertex_t));

@@ -1,4 +1,4 @@
-#include "renderer/buffermanager.h"
+#include "gl/buffermanager.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "core/console.h"
 #include "core/engine.h"
 #include "core/registry.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 namespace {
 
@@ -22,8 +22,14 @@ void RegisterBufferManager()
     BufferManager::GetInstance().RegisterCommands();
 }
 
+void ReleaseBuffers()
+{
+    BufferManager::GetInstance().ReleaseAll();
+}
+
 [[maybe_unused]] const bool s_created =
-    (BufferManager::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_BUFFERS, RegisterBufferManager), true);
+    (BufferManager::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_BUFFERS, RegisterBufferManager),
+     Engine_SetGraphics(ENGINE_GRAPHICS_BUFFERS, {ReleaseBuffers, nullptr, true}), true);
 
 // Offsets of vertex_t fields as pointers: into the caller's memory, or from
 // the start of the bound buffer object when base is null.

@@ -1,4 +1,4 @@
-#include "renderer/glrecorder.h"
+#include "gl/glrecorder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +29,15 @@ const EnumText s_enums[] = {
     {GL_WRITE_ONLY_ARB, "GL_WRITE_ONLY"}, {GL_FILL, "GL_FILL"}, {GL_LINE, "GL_LINE"},
     {GL_COLOR_ATTACHMENT0_EXT, "GL_COLOR_ATTACHMENT0"}, {GL_DEPTH_ATTACHMENT_EXT, "GL_DEPTH_ATTACHMENT"},
     {GL_DEPTH_COMPONENT24, "GL_DEPTH_COMPONENT24"},
+    {GL_MODELVIEW, "GL_MODELVIEW"}, {GL_PROJECTION, "GL_PROJECTION"}, {GL_TEXTURE, "GL_TEXTURE"},
+    {GL_COLOR_ATTACHMENT1_EXT, "GL_COLOR_ATTACHMENT1"}, {GL_SMOOTH, "GL_SMOOTH"},
+    {GL_PACK_ALIGNMENT, "GL_PACK_ALIGNMENT"}, {GL_UNPACK_ALIGNMENT, "GL_UNPACK_ALIGNMENT"}, {GL_RGB, "GL_RGB"},
+    {GL_RGBA, "GL_RGBA"}, {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE"}, {GL_TEXTURE_MIN_FILTER, "GL_TEXTURE_MIN_FILTER"},
+    {GL_TEXTURE_MAG_FILTER, "GL_TEXTURE_MAG_FILTER"}, {GL_TEXTURE_WRAP_S, "GL_TEXTURE_WRAP_S"},
+    {GL_TEXTURE_WRAP_T, "GL_TEXTURE_WRAP_T"}, {GL_TEXTURE_GEN_S, "GL_TEXTURE_GEN_S"},
+    {GL_TEXTURE_GEN_T, "GL_TEXTURE_GEN_T"}, {GL_FOG_COLOR, "GL_FOG_COLOR"},
+    {GL_CURRENT_COLOR, "GL_CURRENT_COLOR"}, {GL_PROJECTION_MATRIX, "GL_PROJECTION_MATRIX"},
+    {GL_MULTISAMPLE_ARB, "GL_MULTISAMPLE"}, {GL_COLOR_MATERIAL, "GL_COLOR_MATERIAL"},
 };
 
 std::string Args(std::initializer_list<std::string> parts)
@@ -64,9 +73,56 @@ std::string F(double value)
     return text;
 }
 
+// The 16 values of a column-major matrix.
+std::string Matrix(const GLfloat* m)
+{
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += (i ? ", " : "") + F(m[i]);
+    return text;
+}
+
 std::string P(const void* pointer)
 {
     return CGLRecorder::PointerText(pointer);
+}
+
+// Buffer bits of glClear by name, the rest in hexadecimal.
+std::string ClearMask(GLbitfield mask)
+{
+    static const EnumText s_bits[] = {{GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"},
+                                      {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"},
+                                      {GL_STENCIL_BUFFER_BIT, "GL_STENCIL_BUFFER_BIT"}};
+    std::string text;
+    for (const EnumText& bit : s_bits)
+        if (mask & bit.value) {
+            text += (text.empty() ? "" : " | ") + std::string(bit.name);
+            mask &= ~bit.value;
+        }
+    if (mask != 0 || text.empty()) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "0x%04X", mask);
+        text += (text.empty() ? "" : " | ") + std::string(hex);
+    }
+    return text;
+}
+
+// Values a Get* query writes: whole matrices for the matrix names, four for
+// colours and rectangles, one for the rest.
+int QueryCount(GLenum name)
+{
+    switch (name) {
+    case GL_MODELVIEW_MATRIX:
+    case GL_PROJECTION_MATRIX:
+    case GL_TEXTURE_MATRIX:
+        return 16;
+    case GL_CURRENT_COLOR:
+    case GL_COLOR_CLEAR_VALUE:
+    case GL_VIEWPORT:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
 void Log(const char* name, const std::string& args)
@@ -235,6 +291,98 @@ void Rec_End() { Log("glEnd", ""); }
 void Rec_Vertex2f(GLfloat x, GLfloat y) { Log("glVertex2f", Args({F(x), F(y)})); }
 void Rec_Vertex3f(GLfloat x, GLfloat y, GLfloat z) { Log("glVertex3f", Args({F(x), F(y), F(z)})); }
 void Rec_Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Log("glColor4f", Args({F(r), F(g), F(b), F(a)})); }
+void Rec_MatrixMode(GLenum mode) { Log("glMatrixMode", E(mode)); }
+void Rec_LoadIdentity() { Log("glLoadIdentity", ""); }
+void Rec_LoadMatrixf(const GLfloat* m) { Log("glLoadMatrixf", Matrix(m)); }
+void Rec_MultMatrixf(const GLfloat* m) { Log("glMultMatrixf", Matrix(m)); }
+void Rec_Ortho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f)
+{
+    Log("glOrtho", Args({F(l), F(r), F(b), F(t), F(n), F(f)}));
+}
+void Rec_Rotatef(GLfloat degrees, GLfloat x, GLfloat y, GLfloat z)
+{
+    Log("glRotatef", Args({F(degrees), F(x), F(y), F(z)}));
+}
+void Rec_Vertex2i(GLint x, GLint y) { Log("glVertex2i", Args({N(x), N(y)})); }
+void Rec_TexCoord2f(GLfloat s, GLfloat t) { Log("glTexCoord2f", Args({F(s), F(t)})); }
+void Rec_Color3f(GLfloat r, GLfloat g, GLfloat b) { Log("glColor3f", Args({F(r), F(g), F(b)})); }
+void Rec_Color3fv(const GLfloat* rgb) { Log("glColor3fv", Args({F(rgb[0]), F(rgb[1]), F(rgb[2])})); }
+void Rec_Viewport(GLint x, GLint y, GLsizei w, GLsizei h) { Log("glViewport", Args({N(x), N(y), N(w), N(h)})); }
+void Rec_DrawBuffer(GLenum buffer) { Log("glDrawBuffer", E(buffer)); }
+void Rec_ReadBuffer(GLenum buffer) { Log("glReadBuffer", E(buffer)); }
+void Rec_ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
+{
+    Log("glClearColor", Args({F(r), F(g), F(b), F(a)}));
+}
+void Rec_ClearStencil(GLint value) { Log("glClearStencil", N(value)); }
+void Rec_Clear(GLbitfield mask) { Log("glClear", ClearMask(mask)); }
+void Rec_PixelStorei(GLenum name, GLint value) { Log("glPixelStorei", Args({E(name), N(value)})); }
+void Rec_ReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)
+{
+    Log("glReadPixels", Args({N(x), N(y), N(w), N(h), E(format), E(type), P(pixels)}));
+}
+void Rec_ShadeModel(GLenum mode) { Log("glShadeModel", E(mode)); }
+void Rec_Hint(GLenum target, GLenum mode) { Log("glHint", Args({E(target), E(mode)})); }
+void Rec_LineWidth(GLfloat width) { Log("glLineWidth", F(width)); }
+void Rec_PointSize(GLfloat size) { Log("glPointSize", F(size)); }
+void Rec_LightModelf(GLenum name, GLfloat value) { Log("glLightModelf", Args({E(name), F(value)})); }
+void Rec_TexGeni(GLenum coord, GLenum name, GLint value) { Log("glTexGeni", Args({E(coord), E(name), N(value)})); }
+void Rec_Fogfv(GLenum name, const GLfloat* v)
+{
+    // Only the fog colour is set through the vector form.
+    Log("glFogfv", Args({E(name), F(v[0]), F(v[1]), F(v[2]), F(v[3])}));
+}
+void Rec_GenTextures(GLsizei count, GLuint* textures)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        textures[i] = NewName();
+    Log("glGenTextures", Args({N(count), N(count ? textures[0] : 0)}));
+}
+void Rec_DeleteTextures(GLsizei count, const GLuint* textures)
+{
+    Log("glDeleteTextures", Args({N(count), N(count ? textures[0] : 0)}));
+}
+void Rec_TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border,
+                    GLenum format, GLenum type, const void* pixels)
+{
+    Log("glTexImage2D", Args({E(target), N(level), E(static_cast<GLenum>(internalFormat)), N(w), N(h), N(border),
+                              E(format), E(type), pixels ? "data" : "null"}));
+}
+void Rec_TexParameteri(GLenum target, GLenum name, GLint value)
+{
+    Log("glTexParameteri", Args({E(target), E(name), N(value)}));
+}
+void Rec_TexParameterf(GLenum target, GLenum name, GLfloat value)
+{
+    Log("glTexParameterf", Args({E(target), E(name), F(value)}));
+}
+void Rec_GetFloatv(GLenum name, GLfloat* values)
+{
+    Log("glGetFloatv", E(name));
+    for (int i = 0; i < QueryCount(name); ++i)
+        values[i] = 0.0f;
+}
+void Rec_GetIntegerv(GLenum name, GLint* values)
+{
+    Log("glGetIntegerv", E(name));
+    for (int i = 0; i < QueryCount(name); ++i)
+        values[i] = 0;
+}
+const GLubyte* Rec_GetString(GLenum name)
+{
+    Log("glGetString", E(name));
+    return reinterpret_cast<const GLubyte*>("");
+}
+void Rec_EnableVertexAttribArray(GLuint index) { Log("glEnableVertexAttribArray", N(index)); }
+void Rec_DisableVertexAttribArray(GLuint index) { Log("glDisableVertexAttribArray", N(index)); }
+void Rec_Uniform3fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    Log("glUniform3fv", Args({N(location), N(count), F(v[0]), F(v[1]), F(v[2])}));
+}
+void Rec_UniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* m)
+{
+    Log("glUniformMatrix4fv", Args({N(location), N(count), N(transpose), Matrix(m)}));
+}
 
 const GLFunctions s_recording = {
     Rec_Enable, Rec_Disable, Rec_EnableClientState, Rec_DisableClientState, Rec_BlendFunc, Rec_DepthFunc,
@@ -246,6 +394,12 @@ const GLFunctions s_recording = {
     Rec_FramebufferTexture2D, Rec_FramebufferRenderbuffer, Rec_CheckFramebufferStatus, Rec_BindRenderbuffer,
     Rec_GenRenderbuffers, Rec_DeleteRenderbuffers, Rec_RenderbufferStorage, Rec_Frustum, Rec_PushMatrix,
     Rec_PopMatrix, Rec_Scalef, Rec_Translatef, Rec_Begin, Rec_End, Rec_Vertex2f, Rec_Vertex3f, Rec_Color4f,
+    Rec_MatrixMode, Rec_LoadIdentity, Rec_LoadMatrixf, Rec_MultMatrixf, Rec_Ortho, Rec_Rotatef, Rec_Vertex2i,
+    Rec_TexCoord2f, Rec_Color3f, Rec_Color3fv, Rec_Viewport, Rec_DrawBuffer, Rec_ReadBuffer, Rec_ClearColor,
+    Rec_ClearStencil, Rec_Clear, Rec_PixelStorei, Rec_ReadPixels, Rec_ShadeModel, Rec_Hint, Rec_LineWidth,
+    Rec_PointSize, Rec_LightModelf, Rec_TexGeni, Rec_Fogfv, Rec_GenTextures, Rec_DeleteTextures, Rec_TexImage2D,
+    Rec_TexParameteri, Rec_TexParameterf, Rec_GetFloatv, Rec_GetIntegerv, Rec_GetString,
+    Rec_EnableVertexAttribArray, Rec_DisableVertexAttribArray, Rec_Uniform3fv, Rec_UniformMatrix4fv,
 };
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "renderer/renderbuffer.h"
+#include "gl/renderbuffer.h"
 
 #include "core/assert.h"
-#include "renderer/statemanager.h"
+#include "gl/statemanager.h"
 
 void RenderBuffer::Generate()
 {

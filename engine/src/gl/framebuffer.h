@@ -6,7 +6,7 @@
 // incomplete only when asked to; incompleteness is never fatal.
 #pragma once
 
-#include "renderer/glfunctions.h"
+#include "gl/glfunctions.h"
 
 class RenderBuffer;
 

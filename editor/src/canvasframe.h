@@ -1,0 +1,59 @@
+// The frames of the editor's OpenGL canvases: what drives them, and how a
+// panel canvas starts one.
+//
+// CCanvasFrames drives the frames of one canvas (the preview, the panels'
+// small canvases): every paint draws a frame, background erases are
+// swallowed (each frame covers every pixel, and erasing would flicker), and a
+// one-shot timer draws a frame a period after the previous timer frame ended.
+// The timer is armed again only once its frame is drawn: a repeating timer
+// whose frames take longer than its period is always due, and the toolkit's
+// layout and drawing, which wait for the event loop to be idle, would never
+// run. Its handlers leave the canvas when it goes, so it may be deleted at
+// any point of the canvas's destruction.
+//
+// Pixel space is the panels' 2D: x to the right and y downwards from the top
+// left of the client area, one unit a pixel, shifted by the canvas's scroll
+// offset so that callbacks draw in content coordinates.
+//
+// The GL calls work on the context current when they are made. User-interface
+// thread only.
+#pragma once
+
+#include <functional>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+class CTexturePreviewCanvas;
+class wxWindow;
+
+class CCanvasFrames : public wxEvtHandler {
+public:
+    typedef std::function<void()> DrawFunction;
+
+    // Binds canvas's paint and erase events and starts the timer: draw runs
+    // for every paint and period ms after each timer frame.
+    CCanvasFrames(wxWindow* canvas, int period, DrawFunction draw, int timerId = wxID_ANY);
+    ~CCanvasFrames() override; // stops the timer
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    wxWindow* m_canvas; // not owned; outlives this
+    int m_period;       // ms from the end of one timer frame to the next
+    DrawFunction m_draw;
+    wxTimer m_timer;    // one-shot, owned by this handler
+};
+
+// Viewport over the whole client area of width x height pixels.
+void CanvasFrame_SetViewport(int width, int height);
+// Pixel space over width x height pixels with content point (scrollX,
+// scrollY) at the top left; depth from -1 to 10000.
+void CanvasFrame_PixelSpace(int width, int height, int scrollX, int scrollY);
+// A panel's frame start: the canvas's own window as target (not the
+// renderer's offscreen framebuffer), colour and depth cleared to the colour,
+// pixel space at the canvas's size and scroll offset, depth test off. The
+// canvas's viewport is its own (CTexturePreviewCanvas::Render sets it).
+void CanvasFrame_BeginPanel(const CTexturePreviewCanvas* canvas, float r, float g, float b, float a);

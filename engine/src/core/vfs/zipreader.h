@@ -1,0 +1,52 @@
+// The ZIP reader of the virtual file system (private to engine/src/core/vfs/;
+// callers use core/vfs.h): the central directory of an archive, and streams
+// that deliver one stored (method 0) or deflated (method 8) entry.
+//
+// What is read and what is not:
+// - The end record must be the archive's last 22 bytes, so an archive ending
+//   in a comment is not recognised. ZIP64 fields, encryption flags and the
+//   CRC of an entry are not looked at.
+// - Directories, empty files and entries of other methods have no data the
+//   VFS could give and are not reported. Names longer than VFS_MAX_PATH are
+//   skipped with a message, since a cut name could shadow another entry.
+// - A stream reads its local header on the first read, because only there
+//   are the lengths of the name and extra field that precede the data.
+//
+// Streams share the archive's FILE and seek before every read: the caller
+// serialises all use of one archive (the VFS holds its mutex).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#define ZIP_METHOD_STORED 0
+#define ZIP_METHOD_DEFLATED 8
+
+// Where an entry's data lies and how it is stored, from its central directory record.
+struct zip_location_t {
+    uint16_t m_method;         // ZIP_METHOD_STORED or ZIP_METHOD_DEFLATED
+    uint32_t m_dateTime;       // DOS date in the high half, time in the low half
+    uint32_t m_size;           // uncompressed bytes
+    uint32_t m_compressedSize; // bytes, > 0
+    uint32_t m_localOffset;    // of the local header in the archive
+};
+
+// Called for each entry with data, in directory order; name as stored, at most VFS_MAX_PATH characters.
+typedef void (*zip_entry_callback_t)(const char* name, const zip_location_t& location, void* context);
+
+// Walks the central directory of an open archive; archiveName only names it in
+// messages. False, with nothing reported, when the file does not end in an end
+// record. A directory cut short ends the walk quietly after the entries read.
+bool Zip_ReadDirectory(FILE* file, const char* archiveName, zip_entry_callback_t found, void* context);
+
+struct zip_stream_t;
+
+// Null when the entry cannot be prepared for reading.
+zip_stream_t* Zip_OpenStream(FILE* archive, const zip_location_t& location);
+void Zip_CloseStream(zip_stream_t* stream);
+// Bytes delivered (fewer only at the end of the entry), or -1 when the entry
+// is damaged: a bad local header, sizes that lie, data cut short.
+int Zip_ReadStream(zip_stream_t* stream, unsigned char* buffer, int length);
+void Zip_RewindStream(zip_stream_t* stream); // back to the first byte
+bool Zip_StreamAtEnd(const zip_stream_t* stream);
+long Zip_StreamTell(const zip_stream_t* stream); // uncompressed bytes delivered
