@@ -30,3 +30,4 @@ void Cli_StopEngine();
 int Cli_Console(const CliOptions& options, const std::vector<std::string>& args);
 int Cli_Check(const CliOptions& options, const std::vector<std::string>& args);
 int Cli_Render(const CliOptions& options, const std::vector<std::string>& args);
+int Cli_Play(const CliOptions& options, const std::vector<std::string>& args);

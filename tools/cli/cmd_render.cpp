@@ -25,6 +25,7 @@
 #include <GL/glew.h>
 
 #include "cli/cli.h"
+#include "cli/cliscene.h"
 #include "core/clocale.h"
 #include "core/console.h"
 #include "core/engine.h"
@@ -43,7 +44,6 @@
 #include "texture/image.h"
 #include "texture/texturemanager.h"
 
-#define RENDER_MAX_SIZE 4096      // pixels per side; larger sizes are refused
 #define RENDER_MAX_FPS 1000       // frames per second of effect time; more is refused
 #define RENDER_MAX_FRAMES 100000  // frames one run writes; a longer run is refused
 
@@ -53,23 +53,13 @@ const char* const RENDER_USAGE =
     "usage: vorlume-cli render FILE.fx --out DIR [--size WxH] [--fps N] [--duration S] [--seed N]\n"
     "                          [--camera PITCH,YAW[,DISTANCE]] [--background grey|checker|gradient|R,G,B]\n";
 
-enum EBackground {
-    BACKGROUND_PLAIN,    // the clear colour
-    BACKGROUND_CHECKER,  // the preview's checkered background
-    BACKGROUND_GRADIENT, // the preview's four-colour gradient
-};
-
-struct RenderOptions {
+// The view (size, camera, background) is the shared scene's.
+struct RenderOptions : CliSceneView {
     std::string effect;
     std::string out;
-    int width = 640;
-    int height = 480;
     int fps = 30;
     double duration = 2.0;          // seconds of effect time
     unsigned seed = 0;
-    float camera[3] = {20, 0, 20};  // pitch and yaw in degrees, distance in world units
-    EBackground background = BACKGROUND_PLAIN;
-    float clearColor[3] = {0.5f, 0.5f, 0.5f}; // the preview's mid grey
 };
 
 // Effect time of the frame being drawn, for the shader stages' animation.
@@ -129,16 +119,10 @@ bool ParseOptions(const std::vector<std::string>& args, RenderOptions& options, 
         if (arg == "--out") {
             options.out = value;
         } else if (arg == "--size") {
-            const size_t x = value.find('x');
-            double w = 0, h = 0;
-            if (x == std::string::npos || !ParseNumber(value.substr(0, x), w) || !ParseNumber(value.substr(x + 1), h) ||
-                w < 1 || h < 1 || w > RENDER_MAX_SIZE || h > RENDER_MAX_SIZE || w != std::floor(w) ||
-                h != std::floor(h)) {
-                error = "--size takes WIDTHxHEIGHT, 1 to " + std::to_string(RENDER_MAX_SIZE) + " pixels each";
+            if (!CliScene_ParseSize(value, options.width, options.height)) {
+                error = "--size takes WIDTHxHEIGHT, 1 to " + std::to_string(CLISCENE_MAX_SIZE) + " pixels each";
                 return false;
             }
-            options.width = static_cast<int>(w);
-            options.height = static_cast<int>(h);
         } else if (arg == "--fps") {
             if (!ParseNumber(value, number) || number < 1 || number > RENDER_MAX_FPS || number != std::floor(number)) {
                 error = "--fps takes a whole number from 1 to " + std::to_string(RENDER_MAX_FPS);
@@ -220,97 +204,6 @@ bool MakeFolders(const std::string& path)
     return true;
 }
 
-// The preview's checkered background, in 2D pixel coordinates.
-void DrawChecker(Renderer& renderer, int width, int height)
-{
-    const GLFunctions& gl = GL();
-    const int columns = std::max(1, static_cast<int>(width * 0.05));
-    const int rows = std::max(1, static_cast<int>(height * 0.05));
-    const float size[2] = {static_cast<float>(width) / columns, static_cast<float>(height) / rows};
-    StateManager& states = States();
-    states.SetTexture2D(false);
-    states.SetBlend(false);
-    bool first = true;
-    for (int i = 0; i < columns; ++i) {
-        for (int j = 0; j < rows; ++j) {
-            if (first)
-                gl.Color4f(0.25f, 0.25f, 0.6f, 1.0f);
-            else
-                gl.Color4f(0.75f, 0.5f, 0.0f, 1.0f);
-            const float position[2] = {i * size[0], j * size[1]};
-            renderer.DrawQuad(position, size);
-            first = !first;
-        }
-        if (rows % 2 == 0)
-            first = !first;
-    }
-    states.SetTexture2D(true);
-}
-
-// The preview's gradient: red top left, yellow bottom left, blue top right, green bottom right.
-void DrawGradient(int width, int height)
-{
-    const GLFunctions& gl = GL();
-    StateManager& states = States();
-    states.SetTexture2D(false);
-    states.SetBlend(false);
-    gl.Begin(GL_TRIANGLE_STRIP);
-    gl.Color3f(1, 0, 0);
-    gl.Vertex2f(0, 0);
-    gl.Color3f(1, 1, 0);
-    gl.Vertex2f(0, static_cast<float>(height));
-    gl.Color3f(0, 0, 1);
-    gl.Vertex2f(static_cast<float>(width), 0);
-    gl.Color3f(0, 1, 0);
-    gl.Vertex2f(static_cast<float>(width), static_cast<float>(height));
-    gl.End();
-    states.SetTexture2D(true);
-}
-
-// One frame of the preview at effect time nowMs.
-void DrawFrame(const RenderOptions& options, uint32_t stateContext, Camera& camera, long long nowMs)
-{
-    const GLFunctions& gl = GL();
-    Renderer& renderer = Renderer::GetInstance();
-    StateManager& states = States();
-    states.SetContext(stateContext);
-    renderer.BeginFrame();
-    if (options.background != BACKGROUND_PLAIN) {
-        states.SetLighting(false);
-        states.UseProgram(0);
-        states.UnbindAllTextures();
-        renderer.Begin2D();
-        if (options.background == BACKGROUND_CHECKER)
-            DrawChecker(renderer, options.width, options.height);
-        else
-            DrawGradient(options.width, options.height);
-        renderer.End2D();
-    }
-
-    gl.MatrixMode(GL_PROJECTION);
-    gl.LoadIdentity();
-    Frustum::GetInstance().ApplyProjection();
-    gl.MatrixMode(GL_MODELVIEW);
-    // The orbit camera: back by the distance, then pitch and yaw about the origin.
-    renderer.SetCamera(&camera);
-    const float back[3] = {0.0f, 0.0f, -options.camera[2]};
-    const float angles[3] = {options.camera[0], options.camera[1], 0.0f};
-    const float unit[3] = {1.0f, 1.0f, 1.0f};
-    float view[16];
-    Renderer_BuildModelMatrix(back, angles, unit, view);
-    View_SetView(view);
-    gl.LoadMatrixf(view);
-    gl.ShadeModel(GL_SMOOTH);
-    states.SetLighting(false);
-
-    ParticleManager().Update(nowMs);
-    ParticleManager().Render();
-    renderer.Begin2D();
-    ParticleManager().Render2D();
-    renderer.End2D();
-    renderer.EndFrame(false);
-}
-
 } // namespace
 
 int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& args)
@@ -338,26 +231,8 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
         return 1;
     }
 
-    // The editor's first frame: screen, renderer, shaders, a state context,
-    // client-memory vertex buffers, GLSL on when present, the perspective.
     Renderer& renderer = Renderer::GetInstance();
-    ScreenInfo& screen = GetScreenInfo();
-    screen.bitsPerPixel = 32;
-    screen.SetSize(static_cast<uint32_t>(options.width), static_cast<uint32_t>(options.height));
-    Frustum::GetInstance().SetPerspective(screen.width, screen.height, 1.0f, 10000.0f, RENDERER_FOV);
-    renderer.Initialize();
-    Shaders().LoadAll();
-    StateManager& states = States();
-    const uint32_t stateContext = states.CreateContext();
-    states.SetContext(stateContext);
-    states.ResetState();
-    states.ResetBindings();
-    states.Caps().vertexBufferObject = false;
-    states.Caps().useVertexBufferObject = false;
-    states.Caps().useShaderObjects = true;
-    const GLFunctions& gl = GL();
-    gl.ClearColor(options.clearColor[0], options.clearColor[1], options.clearColor[2], 0.0f);
-    gl.Viewport(0, 0, options.width, options.height);
+    const uint32_t stateContext = CliScene_StartGraphics(options);
 
     // Effect time, not wall time, from here on.
     ShaderStage_SetClock(FixedClock);
@@ -385,8 +260,16 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
                 particles.Add(system);
         }
         for (int k = 0; k < frames && status == 0; ++k) {
+            // An interrupt stops the run between frames; a second one during
+            // a long frame ends the process without waiting for it.
+            if (Engine_PollControlEvents()) {
+                Console().PrintError("Rendering interrupted after %i of %i frame(s).\n", k, frames);
+                status = 1;
+                break;
+            }
             s_nowMs = static_cast<long long>(k) * 1000 / options.fps;
-            DrawFrame(options, stateContext, camera, s_nowMs);
+            CliScene_DrawFrame(options, stateContext, camera, s_nowMs);
+            renderer.EndFrame(false);
             Image image;
             image.ReadFrameBuffer();
             char name[32];

@@ -14,6 +14,8 @@ const CliCommand s_commands[] = {
     {"render", "FILE.fx --out DIR [--size WxH] [--fps N] [--duration S] [--seed N] [--camera P,Y[,D]]\n"
                "         [--background grey|checker|gradient|R,G,B]  render an effect offscreen into numbered PNGs",
      Cli_Render},
+    {"play", "FILE.fx [--size WxH] [--fullscreen] [-e LINE]...  show an effect in the engine's window with its console",
+     Cli_Play},
 };
 
 void PrintUsage(FILE* out)

@@ -155,6 +155,7 @@ bool Engine_PollControlEvents()
 {
     if (!Platform_TakeControlEvent())
         return false;
+    Console().PrintWarning("Interrupted: stopping at the next chance; interrupt again to end at once.\n");
     Registry().Execute("quit", false);
     return true;
 }

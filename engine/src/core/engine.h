@@ -90,7 +90,8 @@ void Engine_Shutdown();
 
 // Console control events (interrupt, terminate, hang-up): the signal handler
 // only sets a flag; the main thread calls this to hand "quit" to the registry.
-// Returns true when an event had arrived.
+// Returns true when an event had arrived: the host then stops at its next
+// chance. A second event does not wait for that: it ends the process at once.
 bool Engine_PollControlEvents();
 
 // The engine's console variables.

@@ -29,16 +29,19 @@ bool ReadInt(const char* text, int& value)
     return CLocale_Scan(text, "%i", &value) == 1;
 }
 
-// Files enumerated by the virtual file system that match prefix*.
+// Files of the virtual file system whose names begin with prefix. The typed
+// text is compared as it is, never read as a pattern: a "*" or "?" the user
+// typed means that character.
 void CompleteFiles(const char* prefix, std::vector<std::string>& matches)
 {
-    std::string pattern = std::string(prefix) + "*";
+    const size_t length = std::strlen(prefix);
     char name[VFS_MAX_PATH + 1];
-    vfs_search_t* search = vfs_findfirst(pattern.c_str(), name);
+    vfs_search_t* search = vfs_findfirst("*", name);
     if (!search)
         return;
     do {
-        matches.push_back(name);
+        if (std::strncmp(name, prefix, length) == 0)
+            matches.push_back(name);
     } while (vfs_findnext(name, search));
     vfs_findclose(search);
 }
@@ -434,6 +437,19 @@ void CRegistry::ExecuteFile(const char* path)
                              REGISTRY_MAX_FILE_DEPTH, fileName.c_str());
         return;
     }
+    // The depth limit alone still lets a file that executes itself twice run
+    // 2^16 times: the count of files is kept for the whole outermost run.
+    if (m_fileDepth == 0) {
+        m_filesRun = 0;
+        m_fileCapReported = false;
+    }
+    if (m_filesRun >= REGISTRY_MAX_FILES_PER_RUN) {
+        if (!m_fileCapReported)
+            Console().PrintWarning("%i command files run by one execute, not executing ^13%s^15 nor any further one\n",
+                                   REGISTRY_MAX_FILES_PER_RUN, fileName.c_str());
+        m_fileCapReported = true;
+        return;
+    }
 
     CFile file;
     if (!file.Open(fileName.c_str(), "rb")) {
@@ -442,6 +458,7 @@ void CRegistry::ExecuteFile(const char* path)
     }
 
     ++m_fileDepth;
+    ++m_filesRun;
     std::string line;
     bool comment = false;
     auto flush = [&]() {

@@ -25,6 +25,9 @@
 #define REGISTRY_MAX_PARAMS 8        // declared parameters per command
 #define REGISTRY_MAX_LINE 1024       // longest line Execute accepts
 #define REGISTRY_MAX_FILE_DEPTH 16   // command files executing command files
+// Command files one outermost ExecuteFile may run, itself and nested ones
+// together; further ones are refused with one warning.
+#define REGISTRY_MAX_FILES_PER_RUN 256
 
 enum ECompletionKind {
     COMPLETION_NONE = 0,
@@ -151,6 +154,8 @@ private:
     std::string m_firstWord;          // lower-cased first word of that line
     bool m_runtime = false;
     int m_fileDepth = 0;              // nested ExecuteFile calls
+    int m_filesRun = 0;               // files opened since the outermost ExecuteFile began
+    bool m_fileCapReported = false;   // the REGISTRY_MAX_FILES_PER_RUN warning was given in this run
     CompletionProvider m_providers[COMPLETION_NUM_KINDS] = {};
 };
 

@@ -39,13 +39,18 @@ int vfs_fgetc(int handle);                           // 0..255, or -1 at the end
 int vfs_feof(int handle);                            // non-zero at the end
 int vfs_fseek(int handle, long offset, int origin);  // archived files: rewind only
 long vfs_ftell(int handle);
-int vfs_filelength(const char* path);                // 0 when not found
+// Bytes in the file, 0 when not found. An archived entry gives at most what
+// its compressed data can expand to, so the length is safe to allocate for.
+int vfs_filelength(const char* path);
 bool vfs_exists(const char* path);
 int vfs_mkdir(const char* path);                     // creates under the first search path
 
 struct vfs_search_t;
-// Enumerates files matching pattern ("?" one character, "*" any run, "/" included),
-// on disk first and then in archives. nameBuffer must hold VFS_MAX_PATH + 1 bytes.
+// Enumerates files matching pattern ("?" one character, "*" any run, "/"
+// included; a "*" right after a "*" stands for a literal "*"), on disk first
+// and then in archives. Matching a name takes time in proportion to pattern
+// length times name length, whatever the pattern. nameBuffer must hold
+// VFS_MAX_PATH + 1 bytes.
 vfs_search_t* vfs_findfirst(const char* pattern, char* nameBuffer);
 int vfs_findnext(char* nameBuffer, vfs_search_t* search); // 1 or 0
 void vfs_findclose(vfs_search_t* search);

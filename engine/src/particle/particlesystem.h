@@ -111,18 +111,26 @@ private:
 // using M." (what names the pool's entries, e.g. "Emitter particle").
 int ParticleSystem_ClampCount(int count, int limit, const char* what);
 
-// The type table's CreateInstance of the emitter-like types (emitter, beam,
-// spline emitter): System names its definition class Definition and has a
-// constructor (const Definition&, const float position[3], float startTime),
-// startTime in seconds. Null (with an assertion) for a definition of
-// another type.
-template <class System>
-CParticleSystem* ParticleEmitter_CreateInstance(const CParticleSystemDef* definition, const float position[3],
-                                                float startTime)
-{
-    typedef typename System::Definition Definition;
-    const Definition* emitter = dynamic_cast<const Definition*>(definition);
-    ASSERT_RETURN(emitter!=0, nullptr);
-    emitter->NoteSpawn(position);
-    return new System(*emitter, position, startTime);
-}
+// The common base of the emitter-like live systems (emitter, beam, spline
+// emitter): their type table factory. Derived is the system class and Def its
+// definition class; Derived has a constructor (const Def&, const float
+// position[3], float startTime), startTime in seconds.
+template <class Derived, class Def>
+class TParticleEmitterSystem : public CParticleSystem {
+public:
+    typedef Def Definition;
+
+    // The type table's CreateInstance: a new system started from definition
+    // at position; null (with an assertion) for a definition of another type.
+    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
+                                           float startTime)
+    {
+        const Def* emitter = dynamic_cast<const Def*>(definition);
+        ASSERT_RETURN(emitter!=0, nullptr);
+        emitter->NoteSpawn(position);
+        return new Derived(*emitter, position, startTime);
+    }
+
+protected:
+    TParticleEmitterSystem(const Def& definition, const float position[3]) : CParticleSystem(definition, position) {}
+};

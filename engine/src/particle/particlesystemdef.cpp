@@ -116,6 +116,6 @@ void CParticleDefRef::Drop()
 {
     CParticleSystemDef* definition = m_definition;
     Unlink();
-    if (definition && !definition->m_creatorHolds && definition->m_numHandles == definition->m_numReaders)
+    if (definition && !definition->m_creatorHolds && !definition->m_handles)
         delete definition;
 }

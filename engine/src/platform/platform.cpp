@@ -8,10 +8,27 @@
 
 namespace {
 
-volatile std::sig_atomic_t s_controlEvent = 0;
+volatile std::sig_atomic_t s_controlEvent = 0;   // an event the main thread has not taken yet
+volatile std::sig_atomic_t s_stopRequested = 0;  // an event arrived since the handlers were installed
 
-void OnControlSignal(int)
+// The first event only asks: a flag for the main thread, which stops at its
+// next chance. A process busy in a long computation may never get there, so
+// a second event ends it at once, by the signal's own default action (the
+// parent sees which signal ended it). Only async-signal-safe calls here.
+void OnControlSignal(int signal)
 {
+    if (s_stopRequested) {
+        static const char message[] = "Interrupted again: ending at once.\n";
+        ssize_t ignored = write(STDERR_FILENO, message, sizeof(message) - 1);
+        (void)ignored;
+        struct sigaction defaultAction = {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset(&defaultAction.sa_mask);
+        sigaction(signal, &defaultAction, nullptr);
+        raise(signal);       // not blocked in here: the handler runs with SA_NODEFER
+        _exit(128 + signal); // only if the default action did not end the process
+    }
+    s_stopRequested = 1;
     s_controlEvent = 1;
 }
 
@@ -37,11 +54,15 @@ std::string Platform_GetDataDir()
 
 void Platform_InstallControlHandler()
 {
+    s_controlEvent = 0;
+    s_stopRequested = 0;
     struct sigaction action = {};
     action.sa_handler = OnControlSignal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocking read returns, so the main thread sees the event.
-    action.sa_flags = 0;
+    // SA_NODEFER: the signal is not blocked while its handler runs, so the
+    // handler can end the process with it.
+    action.sa_flags = SA_NODEFER;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);

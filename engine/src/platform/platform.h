@@ -11,7 +11,10 @@ std::string Platform_GetExecutableDir();
 // The data folder beside the executable: its folder plus "/data".
 std::string Platform_GetDataDir();
 
-// Installs handlers for interrupt, terminate and hang-up that only set a flag.
+// Installs handlers for interrupt, terminate and hang-up. The first event only
+// sets a flag, asking the main thread to stop at its next chance; any later
+// one (until the handlers are installed again) ends the process at once with
+// that signal, for a program stuck in a long computation.
 void Platform_InstallControlHandler();
 // Returns whether a control event arrived since the last call, and clears it.
 bool Platform_TakeControlEvent();

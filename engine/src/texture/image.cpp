@@ -1,9 +1,11 @@
 #include "texture/image.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "core/assert.h"
+#include "core/console.h"
 
 void Image::Create(int w, int h, unsigned bpp)
 {
@@ -73,6 +75,41 @@ bool Image::ToRGB(std::vector<uint8_t>& rgb) const
             q[1] = p[1];
             q[2] = p[2];
         }
+    }
+    return true;
+}
+
+void Image::Refuse(const char* format, const char* path, const char* reason)
+{
+    Console().PrintWarning("%s image ^13%s^15 refused: %s\n", format, path, reason);
+}
+
+bool Image::CheckSize(const char* format, const char* path, uint64_t w, uint64_t h, uint64_t minimumLength,
+                      uint64_t fileLength)
+{
+    char reason[160];
+    if (w == 0 || h == 0) {
+        Refuse(format, path, "it has no pixels");
+        return false;
+    }
+    if (w > IMAGE_MAX_DIMENSION || h > IMAGE_MAX_DIMENSION) {
+        std::snprintf(reason, sizeof(reason), "%llu x %llu pixels, more than %i on a side",
+                      static_cast<unsigned long long>(w), static_cast<unsigned long long>(h), IMAGE_MAX_DIMENSION);
+        Refuse(format, path, reason);
+        return false;
+    }
+    if (w * h > IMAGE_MAX_PIXELS) {
+        std::snprintf(reason, sizeof(reason), "%llu x %llu pixels, more than %i in all",
+                      static_cast<unsigned long long>(w), static_cast<unsigned long long>(h), IMAGE_MAX_PIXELS);
+        Refuse(format, path, reason);
+        return false;
+    }
+    if (fileLength < minimumLength) {
+        std::snprintf(reason, sizeof(reason), "%llu x %llu pixels need at least %llu bytes, the file has %llu",
+                      static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
+                      static_cast<unsigned long long>(minimumLength), static_cast<unsigned long long>(fileLength));
+        Refuse(format, path, reason);
+        return false;
     }
     return true;
 }

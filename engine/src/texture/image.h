@@ -5,6 +5,10 @@
 // written as TGA, JPEG or PNG. Readers return false and leave the image empty
 // on any failure (truncated, malformed or unsupported files); the texture code
 // then shows the default pattern. Depths: 8 (grey), 24 (RGB), 32 (RGBA).
+//
+// Files are outside data: a reader refuses, before allocating for it, an
+// image larger than the limits below or than its file could possibly hold,
+// and logs a warning with the reason for every file it opened and refused.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +55,21 @@ public:
 
     // The same pixels as 24-bit RGB (grey repeated, alpha dropped); false for other depths.
     bool ToRGB(std::vector<uint8_t>& rgb) const;
+
+private:
+    // The readers' check before they allocate: false, with a warning naming
+    // the file and the reason, when width x height is outside the limits or
+    // when the format needs at least minimumLength bytes for that many pixels
+    // and the file has only fileLength.
+    static bool CheckSize(const char* format, const char* path, uint64_t width, uint64_t height,
+                          uint64_t minimumLength, uint64_t fileLength);
+    // Logs the warning for a refused file: "<format> image <path> refused: <reason>".
+    static void Refuse(const char* format, const char* path, const char* reason);
 };
 
-#define IMAGE_MAX_DIMENSION 16384 // larger images are refused by the readers
+#define IMAGE_MAX_DIMENSION 16384             // pixels per side; larger images are refused by the readers
+#define IMAGE_MAX_PIXELS (4096 * 4096)         // width x height (64 MB at 32 bits); more is refused
+#define IMAGE_MAX_FILE_LENGTH (64 * 1024 * 1024) // bytes a reader takes into memory whole (JPEG); longer files are refused
+#define IMAGE_PNG_MAX_CHUNK (8 * 1024 * 1024)   // bytes of one PNG chunk kept in memory; a longer chunk fails the file
+#define IMAGE_PNG_MAX_CACHED_CHUNKS 128        // PNG chunks libpng may keep; more fail the file
+#define IMAGE_JPEG_MAX_MEMORY (160 * 1024 * 1024) // libjpeg's working memory; a file needing more fails

@@ -4,16 +4,43 @@
 // 16-bit channels to 8 and turns grey + alpha into RGBA, so every result has an
 // upload format (8, 24 or 32 bits). Writing produces 8-bit RGB: grey images are
 // repeated into three channels and alpha is dropped.
+//
+// libpng is given limits (size per side, bytes of one chunk, chunks kept),
+// and every ancillary chunk is passed over unread: the engine uses only the
+// header, palette, transparency and pixel data, and text, profile or colour
+// space chunks are where a small file can ask for much memory. The size in
+// the header is checked against the file's length before the pixels are
+// allocated.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <vector>
 
 #include "core/console.h"
 #include "core/file.h"
 #include "texture/image.h"
 
+// Deflate's densest code is a 258-byte match in two bits: one byte of
+// compressed data never gives more than 1032 bytes of pixel rows.
+#define PNG_MAX_DEFLATE_RATIO 1032
+
 namespace {
+
+// The chunks libpng knows but the engine never uses; read as unknown chunks
+// and dropped, so their data is skipped without being kept in memory.
+const png_byte s_ignoredChunks[] = "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                   "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+const int s_numIgnoredChunks = static_cast<int>(sizeof(s_ignoredChunks) / 5);
+
+// What a read keeps across libpng's long jump: it lives outside the frame
+// that the jump resets.
+struct PngReadState {
+    std::vector<png_bytep> rows;
+    char error[128] = "";  // libpng's message of the failure
+    bool reported = false; // the refusal was already logged
+};
 
 void ReadCallback(png_structp png, png_bytep out, png_size_t length)
 {
@@ -32,9 +59,11 @@ void WriteCallback(png_structp png, png_bytep in, png_size_t length)
 void FlushCallback(png_structp) {}
 
 // libpng reports errors by a long jump back into the function that set it up;
-// the failed load is the report, so neither errors nor warnings print.
-void ErrorCallback(png_structp png, png_const_charp)
+// a read keeps the message for its warning. Warnings do not print.
+void ErrorCallback(png_structp png, png_const_charp message)
 {
+    if (PngReadState* state = static_cast<PngReadState*>(png_get_error_ptr(png)))
+        std::snprintf(state->error, sizeof(state->error), "%s", message ? message : "");
     png_longjmp(png, 1);
 }
 
@@ -49,22 +78,30 @@ bool Image::LoadPNG(const char* path)
     if (!file.Open(path, "rb"))
         return false;
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
+    const uint64_t fileLength = static_cast<uint64_t>(std::max(0L, file.Length(path)));
+    // Everything that must survive the long jump lives outside the frame it resets.
+    PngReadState* state = new PngReadState;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, ErrorCallback, WarningCallback);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
+        delete state;
+        Refuse("PNG", path, "libpng could not start");
         return false;
     }
-    // Everything that must survive the long jump lives outside the frame it resets.
-    std::vector<png_bytep>* rows = new std::vector<png_bytep>;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        delete rows;
+        if (!state->reported)
+            Refuse("PNG", path, state->error);
+        delete state;
         Clear();
         return false;
     }
+    png_set_user_limits(png, IMAGE_MAX_DIMENSION, IMAGE_MAX_DIMENSION);
+    png_set_chunk_malloc_max(png, IMAGE_PNG_MAX_CHUNK);
+    png_set_chunk_cache_max(png, IMAGE_PNG_MAX_CACHED_CHUNKS);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, s_ignoredChunks, s_numIgnoredChunks);
     png_set_read_fn(png, &file, ReadCallback);
     png_read_info(png, info);
 
@@ -72,8 +109,14 @@ bool Image::LoadPNG(const char* path)
     const png_uint_32 h = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
-    if (w == 0 || h == 0 || w > IMAGE_MAX_DIMENSION || h > IMAGE_MAX_DIMENSION)
-        png_error(png, "unsupported size");
+    // The rows as the file stores them (filter bytes left out) come from the
+    // compressed data, which cannot be shorter than they allow.
+    const uint64_t rowBytes = (static_cast<uint64_t>(w) * png_get_channels(png, info) * bitDepth + 7) / 8;
+    const uint64_t minimum = static_cast<uint64_t>(h) * rowBytes / PNG_MAX_DEFLATE_RATIO;
+    if (!CheckSize("PNG", path, w, h, minimum, fileLength)) {
+        state->reported = true;
+        png_error(png, "refused size");
+    }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -97,13 +140,13 @@ bool Image::LoadPNG(const char* path)
         png_error(png, "unsupported pixel format");
 
     Create(static_cast<int>(w), static_cast<int>(h), depth);
-    rows->resize(h);
+    state->rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y)
-        (*rows)[y] = data.data() + static_cast<size_t>(h - 1 - y) * GetRowSize(); // first file row stored last
-    png_read_image(png, rows->data());
+        state->rows[y] = data.data() + static_cast<size_t>(h - 1 - y) * GetRowSize(); // first file row stored last
+    png_read_image(png, state->rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    delete rows;
+    delete state;
     return true;
 }
 

@@ -53,8 +53,10 @@ bool Image::LoadTGA(const char* path)
         return false;
 
     uint8_t header[18];
-    if (!ReadAll(file, header, sizeof(header)))
+    if (!ReadAll(file, header, sizeof(header))) {
+        Refuse("TGA", path, "the file is shorter than a header");
         return false;
+    }
     const unsigned idLength = header[0];
     const unsigned colorMapType = header[1];
     const unsigned imageType = header[2];
@@ -65,24 +67,28 @@ bool Image::LoadTGA(const char* path)
 
     const bool rle = imageType == 10 || imageType == 11;
     const bool grey = imageType == 3 || imageType == 11;
-    if (colorMapType != 0 || !(imageType == 2 || imageType == 3 || rle))
+    if (colorMapType != 0 || !(imageType == 2 || imageType == 3 || rle)) {
+        Refuse("TGA", path, "only true colour and grey images are read");
         return false;
-    if (grey ? bpp != 8 : (bpp != 24 && bpp != 32))
+    }
+    if (grey ? bpp != 8 : (bpp != 24 && bpp != 32)) {
+        Refuse("TGA", path, "only 8-bit grey, 24-bit and 32-bit colour are read");
         return false;
-    if (w == 0 || h == 0 || w > IMAGE_MAX_DIMENSION || h > IMAGE_MAX_DIMENSION)
-        return false;
+    }
 
     // Refuse sizes the file cannot hold before allocating for them: an RLE
     // packet of at most 5 bytes carries up to 128 pixels.
-    const size_t pixelCount = static_cast<size_t>(w) * static_cast<size_t>(h);
-    const size_t fileLength = static_cast<size_t>(std::max(0L, file.Length(path)));
-    const size_t minimum = rle ? pixelCount / 128 : pixelCount * (bpp / 8);
-    if (fileLength < sizeof(header) + idLength + minimum)
+    const uint64_t pixelCount = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    const uint64_t fileLength = static_cast<uint64_t>(std::max(0L, file.Length(path)));
+    const uint64_t minimum = sizeof(header) + idLength + (rle ? pixelCount / 128 : pixelCount * (bpp / 8));
+    if (!CheckSize("TGA", path, static_cast<uint64_t>(w), static_cast<uint64_t>(h), minimum, fileLength))
         return false;
 
     uint8_t skip[256];
-    if (!ReadAll(file, skip, idLength))
+    if (!ReadAll(file, skip, idLength)) {
+        Refuse("TGA", path, "the file ends in its ID field");
         return false;
+    }
 
     Create(w, h, bpp);
     const unsigned bytesPerPixel = bpp / 8;
@@ -91,6 +97,7 @@ bool Image::LoadTGA(const char* path)
                   : ReadAll(file, data.data(), pixels * bytesPerPixel);
     if (!ok) {
         Clear();
+        Refuse("TGA", path, "its pixel data is cut short or damaged");
         return false;
     }
 

@@ -24,28 +24,58 @@ struct vfs_search_t {
     bool m_inArchives;
 };
 
-// "?" is one character, "*" any run including "/" and none; the character after
-// a "*" is looked for at each later position, so "**" is not supported.
+// A pattern as a list of steps: a "*" (any run, "/" included, or none) or one
+// character, which is "?" (any) or a byte that must be equal. The step after a
+// "*" is always a single character, even another "*": "**" is a run followed
+// by a literal "*".
+struct vfs_pattern_step_t {
+    bool m_star;
+    bool m_any;
+    char m_byte;
+};
+
+// Greedy matching with one remembered "*": on a mismatch the last "*" takes
+// one more character and the steps after it are tried again. Steps between
+// two stars never need to be revisited once matched, so a name costs at most
+// pattern length times name length, where trying every split of every "*"
+// would cost exponential time on patterns like "*a*a*a*a*b".
 static bool MatchPattern(const char* pattern, const char* name)
 {
-    for (;;) {
-        if (*pattern == '*') {
-            ++pattern;
-            if (!*pattern)
-                return true;
-            for (; *name; ++name) {
-                if ((*pattern == '?' || *pattern == *name) && MatchPattern(pattern + 1, name + 1))
-                    return true;
-            }
+    vfs_pattern_step_t steps[VFS_MAX_PATH + 1];
+    size_t count = 0;
+    for (const char* p = pattern; *p && count < sizeof(steps) / sizeof(steps[0]); ++p) {
+        if (*p == '*') {
+            steps[count++] = vfs_pattern_step_t{true, false, 0};
+            if (!p[1] || count == sizeof(steps) / sizeof(steps[0]))
+                break;
+            ++p;
+            steps[count++] = vfs_pattern_step_t{false, *p == '?', *p};
+        } else {
+            steps[count++] = vfs_pattern_step_t{false, *p == '?', *p};
+        }
+    }
+
+    size_t step = 0;
+    const char* at = name;
+    size_t starStep = count; // the last "*" passed, count when none
+    const char* starAt = name;
+    while (*at) {
+        if (step < count && steps[step].m_star) {
+            starStep = step++;
+            starAt = at;
+        } else if (step < count && (steps[step].m_any || steps[step].m_byte == *at)) {
+            ++step;
+            ++at;
+        } else if (starStep < count) {
+            step = starStep + 1;
+            at = ++starAt;
+        } else {
             return false;
         }
-        if (!*pattern)
-            return !*name;
-        if (!*name || (*pattern != '?' && *pattern != *name))
-            return false;
-        ++pattern;
-        ++name;
     }
+    while (step < count && steps[step].m_star)
+        ++step;
+    return step == count;
 }
 
 static bool OpenListing(vfs_search_t* search, const char* relative)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <climits>
 #include <cstring>
 
 bool Vfs_HasZipExtension(const char* name)
@@ -83,8 +84,15 @@ int vfs_filelength(const char* path)
         fclose(file);
         return length > 0 ? static_cast<int>(length) : 0;
     }
+    // What the entry's data can hold, not what its directory record claims:
+    // callers allocate for this length before reading.
     const vfs_entry_t* entry = Vfs_FindArchivedFile(path);
-    return entry ? static_cast<int>(entry->m_location.m_size) : 0;
+    if (!entry)
+        return 0;
+    uint64_t length = entry->m_location.m_size;
+    if (length > Zip_MaximumSize(entry->m_location))
+        length = Zip_MaximumSize(entry->m_location);
+    return length > INT_MAX ? INT_MAX : static_cast<int>(length);
 }
 
 bool vfs_exists(const char* path)

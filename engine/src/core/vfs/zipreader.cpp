@@ -37,6 +37,19 @@ static uint32_t ReadU32(const unsigned char* p)
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+uint64_t Zip_MaximumSize(const zip_location_t& location)
+{
+    const uint64_t compressed = location.m_compressedSize;
+    return location.m_method == ZIP_METHOD_STORED ? compressed : compressed * ZIP_MAX_DEFLATE_RATIO;
+}
+
+bool Zip_SizeIsPossible(const zip_location_t& location)
+{
+    if (location.m_method == ZIP_METHOD_STORED)
+        return location.m_size == location.m_compressedSize;
+    return location.m_size <= Zip_MaximumSize(location);
+}
+
 bool Zip_ReadDirectory(FILE* file, const char* archiveName, zip_entry_callback_t found, void* context)
 {
     unsigned char end[ZIP_END_SIZE];
@@ -71,6 +84,9 @@ bool Zip_ReadDirectory(FILE* file, const char* archiveName, zip_entry_callback_t
         if (fread(name, 1, nameLength, file) != static_cast<size_t>(nameLength))
             break;
         name[nameLength] = '\0';
+        if (!Zip_SizeIsPossible(location))
+            printf("vfs: %s in %s claims %u bytes from %u compressed bytes; it cannot be read\n", name, archiveName,
+                   location.m_size, location.m_compressedSize);
         found(name, location, context);
         ok = fseeko(file, skip, SEEK_CUR) == 0;
     }
@@ -111,6 +127,10 @@ void Zip_CloseStream(zip_stream_t* stream)
 int Zip_ReadStream(zip_stream_t* stream, unsigned char* buffer, int length)
 {
     const zip_location_t& location = stream->m_location;
+    // A size that cannot be true would have the caller wait for bytes that
+    // never come, or trust a length it must not allocate for.
+    if (!Zip_SizeIsPossible(location))
+        return -1;
     if (stream->m_dataStart == 0) {
         unsigned char header[ZIP_LOCAL_SIZE];
         if (fseeko(stream->m_file, location.m_localOffset, SEEK_SET) != 0 ||

@@ -11,6 +11,11 @@
 //   skipped with a message, since a cut name could shadow another entry.
 // - A stream reads its local header on the first read, because only there
 //   are the lengths of the name and extra field that precede the data.
+// - The uncompressed size in the directory is a claim, not a fact: a stored
+//   entry holds exactly its compressed bytes, and deflate cannot expand data
+//   more than ZIP_MAX_DEFLATE_RATIO times. An entry claiming more is damaged:
+//   it is reported once, its size is taken as its bound (so nobody allocates
+//   for the claim) and every read of it fails.
 //
 // Streams share the archive's FILE and seek before every read: the caller
 // serialises all use of one archive (the VFS holds its mutex).
@@ -21,6 +26,8 @@
 
 #define ZIP_METHOD_STORED 0
 #define ZIP_METHOD_DEFLATED 8
+// Deflate's densest code is a 258-byte match in two bits: 1032 bytes out per byte in.
+#define ZIP_MAX_DEFLATE_RATIO 1032
 
 // Where an entry's data lies and how it is stored, from its central directory record.
 struct zip_location_t {
@@ -30,6 +37,13 @@ struct zip_location_t {
     uint32_t m_compressedSize; // bytes, > 0
     uint32_t m_localOffset;    // of the local header in the archive
 };
+
+// Largest uncompressed size an entry's compressed data can give: its
+// compressed size when stored, ZIP_MAX_DEFLATE_RATIO times that when deflated.
+uint64_t Zip_MaximumSize(const zip_location_t& location);
+// Whether the claimed uncompressed size can be true (stored: equal to the
+// compressed size; deflated: within Zip_MaximumSize).
+bool Zip_SizeIsPossible(const zip_location_t& location);
 
 // Called for each entry with data, in directory order; name as stored, at most VFS_MAX_PATH characters.
 typedef void (*zip_entry_callback_t)(const char* name, const zip_location_t& location, void* context);
@@ -45,7 +59,7 @@ struct zip_stream_t;
 zip_stream_t* Zip_OpenStream(FILE* archive, const zip_location_t& location);
 void Zip_CloseStream(zip_stream_t* stream);
 // Bytes delivered (fewer only at the end of the entry), or -1 when the entry
-// is damaged: a bad local header, sizes that lie, data cut short.
+// is damaged: a bad local header, sizes that lie or cannot be true, data cut short.
 int Zip_ReadStream(zip_stream_t* stream, unsigned char* buffer, int length);
 void Zip_RewindStream(zip_stream_t* stream); // back to the first byte
 bool Zip_StreamAtEnd(const zip_stream_t* stream);

@@ -22,7 +22,7 @@ const ParticleEmitterLimits s_limits = {PARTICLEBEAM_MAX_PARTICLES, PARTICLEBEAM
 } // namespace
 
 CParticleBeam::CParticleBeam(const CParticleBeamDef& definition, const float position[3], long long startMs)
-    : CParticleSystem(definition, position),
+    : TParticleEmitterSystem(definition, position),
       m_position{position[0], position[1], position[2]},
       m_stepClock(startMs),
       m_emitClock(startMs)
@@ -31,10 +31,7 @@ CParticleBeam::CParticleBeam(const CParticleBeamDef& definition, const float pos
     ParticleEmitterSettings_MakeSafe(m_settings, s_limits);
     AcquireShader(m_settings.m_shader.c_str());
 
-    m_joints.assign(static_cast<size_t>(m_settings.m_numParticles), BeamJoint());
-    for (size_t i = 0; i < m_joints.size(); ++i)
-        m_joints[i].next = i + 1 < m_joints.size() ? &m_joints[i + 1] : nullptr;
-    m_free = m_joints.empty() ? nullptr : &m_joints[0];
+    m_joints.Allocate(m_settings.m_numParticles);
 
     // n joints make at most n - 1 segments; a pool of 0 or 1 has none and
     // needs no buffer, since it can never draw.
@@ -60,10 +57,9 @@ CParticleBeam::CParticleBeam(const CParticleBeamDef& definition, const float pos
 
 BeamJoint* CParticleBeam::Birth()
 {
-    BeamJoint* joint = m_free;
+    BeamJoint* joint = m_joints.Take();
     if (!joint)
         return nullptr;
-    m_free = joint->next;
 
     const ParticleEmitterSettings& s = m_settings;
     joint->life = s.m_lifeBase;
@@ -109,13 +105,6 @@ BeamJoint* CParticleBeam::Birth()
         }
     }
     joint->halfWidth = s.m_sizeBase[0];
-
-    joint->prev = nullptr;
-    joint->next = m_active;
-    if (m_active)
-        m_active->prev = joint;
-    m_active = joint;
-    ++m_numActive;
     return joint;
 }
 
@@ -123,22 +112,8 @@ void CParticleBeam::BirthMany(int count)
 {
     // A negative count reads as unsigned, that is, without limit.
     const unsigned limit = static_cast<unsigned>(count);
-    for (unsigned born = 0; born < limit && m_free; ++born)
+    for (unsigned born = 0; born < limit && m_joints.HasFree(); ++born)
         Birth();
-}
-
-void CParticleBeam::Free(BeamJoint* joint)
-{
-    if (joint->prev)
-        joint->prev->next = joint->next;
-    else
-        m_active = joint->next;
-    if (joint->next)
-        joint->next->prev = joint->prev;
-    joint->prev = nullptr;
-    joint->next = m_free;
-    m_free = joint;
-    --m_numActive;
 }
 
 bool CParticleBeam::Update(long long timeMs)
@@ -157,7 +132,7 @@ bool CParticleBeam::Update(long long timeMs)
 
     // The delay is at least PARTICLEBEAM_MIN_DELAY (made safe at creation).
     const float f = static_cast<float>(elapsed) / static_cast<float>(s.m_emitterDelay);
-    for (BeamJoint* joint = m_active; joint;) {
+    for (BeamJoint* joint = m_joints.GetActive(); joint;) {
         BeamJoint* next = joint->next;
         for (int i = 0; i < 3; ++i) {
             joint->velocity[i] += f * joint->acceleration[i];
@@ -170,18 +145,19 @@ bool CParticleBeam::Update(long long timeMs)
                 joint->color[c] += f * s.m_colorStep[c];
         joint->life -= f * s.m_lifeStep;
         if (joint->life <= 0.0f)
-            Free(joint);
+            m_joints.Give(joint);
         joint = next;
     }
 
-    if (s.m_emitterPosFixed && m_active && m_active->next)
+    BeamJoint* newest = m_joints.GetActive();
+    if (s.m_emitterPosFixed && newest && newest->next)
         for (int i = 0; i < 3; ++i)
-            m_active->position[i] = m_position[i];
+            newest->position[i] = m_position[i];
 
     RebuildGeometry();
     m_stepClock = timeMs;
     if (m_stopped)
-        return m_numActive > 0;
+        return m_joints.GetNumActive() > 0;
     return true;
 }
 
@@ -193,7 +169,7 @@ void CParticleBeam::RebuildGeometry()
     const bool writeAlpha = m_settings.m_lifeAlpha;
     vertex_t* vertex = m_quads.GetVertices();
     int segments = 0;
-    for (const BeamJoint* p = m_active; p && p->next && segments < m_quads.GetQuadCount(); p = p->next) {
+    for (const BeamJoint* p = m_joints.GetActive(); p && p->next && segments < m_quads.GetQuadCount(); p = p->next) {
         const BeamJoint* q = p->next;
         float toEye[3], along[3], side[3];
         for (int i = 0; i < 3; ++i) {
@@ -248,7 +224,7 @@ void CParticleBeam::RebuildGeometry()
 void CParticleBeam::Render()
 {
     VertexBuffer* buffer = m_quads.GetBuffer();
-    if (m_numActive < 2 || !buffer || m_numIndices <= 0)
+    if (m_joints.GetNumActive() < 2 || !buffer || m_numIndices <= 0)
         return;
     const bool screenSpace = m_settings.m_emitter2d;
     const GLFunctions& gl = GL();
@@ -292,31 +268,30 @@ void CParticleBeam::SetTime(long long timeMs)
 
 void CParticleBeam::SetBeamStart(const float position[3])
 {
-    if (!m_active)
-        Birth();
-    if (!m_active)
+    BeamJoint* start = m_joints.GetActive() ? m_joints.GetActive() : Birth();
+    if (!start)
         return; // an empty pool has no joint to place
     for (int i = 0; i < 3; ++i)
-        m_active->position[i] = position[i];
+        start->position[i] = position[i];
 }
 
 void CParticleBeam::SetBeamEnd(const float position[3])
 {
+    BeamJoint* newest = m_joints.GetActive();
     BeamJoint* end = nullptr;
-    if (!m_active) {
+    if (!newest) {
         end = Birth();
-    } else if (!m_active->next) {
+    } else if (!newest->next) {
         // The joint there is the start: a newer one takes its place and the
         // old one becomes the end. Without room for a second joint the start
         // stays where it is.
-        BeamJoint* start = m_active;
-        if (Birth()) {
+        if (BeamJoint* start = Birth()) {
             for (int i = 0; i < 3; ++i)
-                m_active->position[i] = start->position[i];
-            end = start;
+                start->position[i] = newest->position[i];
+            end = newest;
         }
     } else {
-        end = m_active->next;
+        end = newest->next;
     }
     if (!end)
         return;
@@ -333,9 +308,6 @@ void CParticleBeam::SetPosition(const float position[3])
 void CParticleBeam::FreeResources()
 {
     m_quads.Free();
-    std::vector<BeamJoint>().swap(m_joints);
-    m_active = nullptr;
-    m_free = nullptr;
-    m_numActive = 0;
+    m_joints.Free();
     m_numIndices = 0;
 }

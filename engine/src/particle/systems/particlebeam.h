@@ -24,8 +24,7 @@
 // only; only Render calls GL.
 #pragma once
 
-#include <vector>
-
+#include "particle/particlepool.h"
 #include "particle/particlequads.h"
 #include "particle/particlesystem.h"
 #include "particle/systems/particlebeamdef.h"
@@ -45,26 +44,18 @@ struct BeamJoint {
     BeamJoint* prev;       // active list: the newer neighbour; null at the head
 };
 
-class CParticleBeam : public CParticleSystem {
+class CParticleBeam : public TParticleEmitterSystem<CParticleBeam, CParticleBeamDef> {
 public:
-    typedef CParticleBeamDef Definition;
-
     // Copies definition's settings (made safe as above) and looks the shader
     // up; no joint is born. startMs starts the step and emission clocks.
     CParticleBeam(const CParticleBeamDef& definition, const float position[3], long long startMs);
-    // The same with the start in seconds (rounded to the millisecond). The
-    // two differ only in the unit, so an argument of any other type than
+    // The same with the start in seconds (rounded to the millisecond), as the
+    // shared factory (TParticleEmitterSystem) builds it. The two differ only
+    // in the unit, so an argument of any other type than
     // long long or float is refused as ambiguous rather than read in the
     // wrong one.
     CParticleBeam(const CParticleBeamDef& definition, const float position[3], float startTime);
     ~CParticleBeam() override;
-
-    // The type table's factory (ParticleEmitter_CreateInstance).
-    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
-                                           float startTime)
-    {
-        return ParticleEmitter_CreateInstance<CParticleBeam>(definition, position, startTime);
-    }
 
     bool Update(long long timeMs) override;
     // Refused when automatic; emitter_emitfixed emits emitter_emitcount
@@ -84,10 +75,10 @@ public:
 
     // --- Inspection (tests, the editor's status) --------------------------
     const ParticleEmitterSettings& GetSettings() const { return m_settings; }
-    int GetNumJoints() const { return static_cast<int>(m_joints.size()); }
-    int GetNumActive() const { return m_numActive; }
+    int GetNumJoints() const { return m_joints.GetSize(); }
+    int GetNumActive() const { return m_joints.GetNumActive(); }
     // Newest first; null when no joint is active.
-    const BeamJoint* GetNewest() const { return m_active; }
+    const BeamJoint* GetNewest() const { return m_joints.GetActive(); }
     // 4 per segment; the first GetNumIndices() / 6 segments are in use.
     const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
     int GetNumSegments() const { return m_quads.GetQuadCount(); }
@@ -102,15 +93,11 @@ private:
     BeamJoint* Birth();
     // Births until count are born (negative: until the pool is empty).
     void BirthMany(int count);
-    void Free(BeamJoint* joint);
     void RebuildGeometry();
 
     ParticleEmitterSettings m_settings; // the definition's values, made safe
     float m_position[3];                // emitter position
-    std::vector<BeamJoint> m_joints;    // the pool, numparticles joints
-    BeamJoint* m_active = nullptr;      // newest first
-    BeamJoint* m_free = nullptr;
-    int m_numActive = 0;
+    TParticlePool<BeamJoint> m_joints;  // numparticles joints; the active ones newest first
     CParticleQuads m_quads;             // 4 vertices and 6 indices per segment
     int m_numIndices = 0;               // indices drawn: 6 per segment of the last rebuild
     long long m_stepClock;              // ms of the last step

@@ -41,7 +41,7 @@ void RotatedAxes(const float angles[3], float axisX[3], float axisY[3])
 } // namespace
 
 CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float /*startTime*/)
-    : CParticleSystem(definition, position), m_position{position[0], position[1], position[2]}
+    : TParticleEmitterSystem(definition, position), m_position{position[0], position[1], position[2]}
 {
     m_settings = definition.m_settings;
     ParticleEmitterSettings_MakeSafe(m_settings, s_limits);

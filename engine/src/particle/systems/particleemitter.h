@@ -48,23 +48,15 @@ struct EmitterParticle {
     bool active;       // in use
 };
 
-class CParticleEmitter : public CParticleSystem {
+class CParticleEmitter : public TParticleEmitterSystem<CParticleEmitter, CParticleEmitterDef> {
 public:
-    typedef CParticleEmitterDef Definition;
-
     // Copies definition's settings (made safe as above), looks the shader up
     // and emits the first particles unless manual. The emitter starts its
-    // clocks at its first update: it takes a start time only to be built
-    // like the other emitter-like types, and ignores it.
+    // clocks at its first update: it takes a start time only so that the
+    // shared factory (TParticleEmitterSystem) builds it like the other
+    // emitter-like types, and ignores it.
     CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float startTime = 0.0f);
     ~CParticleEmitter() override;
-
-    // The type table's factory (ParticleEmitter_CreateInstance).
-    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
-                                           float startTime)
-    {
-        return ParticleEmitter_CreateInstance<CParticleEmitter>(definition, position, startTime);
-    }
 
     bool Update(long long timeMs) override;
     void Emit(int count) override;

@@ -21,7 +21,7 @@ float SplineEmitter_EvaluateCurve(const CSpline* curve, float time)
 
 CParticleSplineEmitter::CParticleSplineEmitter(const CParticleSplineEmitterDef& definition, const float position[3],
                                                float startTime)
-    : CParticleSystem(definition, position),
+    : TParticleEmitterSystem(definition, position),
       m_base{position[0], position[1], position[2]},
       m_position{position[0], position[1], position[2]},
       m_emitterVelocity{0.0f, 0.0f, 0.0f},
@@ -36,10 +36,7 @@ CParticleSplineEmitter::CParticleSplineEmitter(const CParticleSplineEmitterDef& 
 
     const int count = ParticleSystem_ClampCount(definition.m_settings.m_numParticles,
                                                 PARTICLESPLINEEMITTER_MAX_PARTICLES, "Spline emitter particle");
-    m_pool.assign(static_cast<size_t>(count), SplineParticle());
-    for (size_t i = 0; i < m_pool.size(); ++i)
-        m_pool[i].next = i + 1 < m_pool.size() ? &m_pool[i + 1] : nullptr;
-    m_free = m_pool.empty() ? nullptr : &m_pool[0];
+    m_pool.Allocate(count);
 
     m_quads.Allocate(count);
     if (count > 0) {
@@ -125,26 +122,15 @@ bool CParticleSplineEmitter::Update(long long timeMs)
         m_emittedOnce = true;
     }
 
-    for (SplineParticle* p = m_active; p;) {
+    for (SplineParticle* p = m_pool.GetActive(); p;) {
         SplineParticle* next = p->next;
-        if (!UpdateParticle(*p, static_cast<float>(dt))) {
-            // Unlink from the active list and push onto the free list.
-            if (p->prev)
-                p->prev->next = p->next;
-            else
-                m_active = p->next;
-            if (p->next)
-                p->next->prev = p->prev;
-            p->prev = nullptr;
-            p->next = m_free;
-            m_free = p;
-            --m_numActive;
-        }
+        if (!UpdateParticle(*p, static_cast<float>(dt)))
+            m_pool.Give(p);
         p = next;
     }
 
     RebuildVertices();
-    return !(s.m_emitterOnce && m_emittedOnce && m_numActive == 0);
+    return !(s.m_emitterOnce && m_emittedOnce && m_pool.GetNumActive() == 0);
 }
 
 bool CParticleSplineEmitter::UpdateParticle(SplineParticle& p, float dt)
@@ -181,15 +167,10 @@ void CParticleSplineEmitter::Emit(int count)
     if (!SplineDef())
         return;
     FollowRevision();
-    for (int born = 0; born < count && m_free; ++born) {
-        SplineParticle* p = m_free;
-        m_free = p->next;
-        p->prev = nullptr;
-        p->next = m_active;
-        if (m_active)
-            m_active->prev = p;
-        m_active = p;
-        ++m_numActive;
+    for (int born = 0; born < count; ++born) {
+        SplineParticle* p = m_pool.Take();
+        if (!p)
+            break;
         Birth(*p);
     }
 }
@@ -252,7 +233,7 @@ void CParticleSplineEmitter::RebuildVertices()
     const float worldUp[3] = {0.0f, 1.0f, 0.0f};
 
     vertex_t* vertex = m_quads.GetVertices();
-    for (const SplineParticle* p = m_active; p; p = p->next, vertex += 4) {
+    for (const SplineParticle* p = m_pool.GetActive(); p; p = p->next, vertex += 4) {
         float right[3], up[3];
         if (s.m_alignToVelocity) {
             for (int i = 0; i < 3; ++i)
@@ -280,7 +261,7 @@ void CParticleSplineEmitter::RebuildVertices()
             for (int c = 0; c < 4; ++c)
                 vertex[corner].color[c] = p->color[c];
     }
-    m_numBuilt = m_numActive;
+    m_numBuilt = m_pool.GetNumActive();
     m_quads.Upload(m_numBuilt);
 }
 
@@ -299,7 +280,7 @@ void CParticleSplineEmitter::SetVelocity(const float velocity[3])
 void CParticleSplineEmitter::Render()
 {
     FollowRevision();
-    if (!m_shader || !SplineDef() || m_numActive <= 0 || m_numBuilt <= 0)
+    if (!m_shader || !SplineDef() || m_pool.GetNumActive() <= 0 || m_numBuilt <= 0)
         return;
     m_quads.Draw(m_shader, m_numBuilt, false);
 }
@@ -307,9 +288,6 @@ void CParticleSplineEmitter::Render()
 void CParticleSplineEmitter::FreeResources()
 {
     m_quads.Free();
-    std::vector<SplineParticle>().swap(m_pool);
-    m_active = nullptr;
-    m_free = nullptr;
-    m_numActive = 0;
+    m_pool.Free();
     m_numBuilt = 0;
 }

@@ -31,15 +31,15 @@
 // - numparticles below 0 becomes 0 and above PARTICLESPLINEEMITTER_MAX_PARTICLES
 //   becomes that limit, both with a warning.
 //
-// Particles live in one pool allocated at creation and move between an active
-// list (newest first) and a free list; quads are written for the active list
-// in that order. Randomness comes from the C library's rand(). Main thread
+// Particles live in one pool allocated at creation (particlepool.h) and move
+// between its active list (newest first) and its free list; quads are written
+// for the active list in that order. Randomness comes from the C library's rand(). Main thread
 // only; only Render calls GL.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "particle/particlepool.h"
 #include "particle/particlequads.h"
 #include "particle/particlesystem.h"
 #include "particle/systems/particlesplineemitterdef.h"
@@ -62,22 +62,13 @@ struct SplineParticle {
     SplineParticle* next; // active or free list: next entry
 };
 
-class CParticleSplineEmitter : public CParticleSystem {
+class CParticleSplineEmitter : public TParticleEmitterSystem<CParticleSplineEmitter, CParticleSplineEmitterDef> {
 public:
-    typedef CParticleSplineEmitterDef Definition;
-
     // Holds definition, looks the shader up, takes the curves' age-0 values
     // and allocates the pool. startTime is in seconds, on the clock of Update
     // (ms x 0.001).
     CParticleSplineEmitter(const CParticleSplineEmitterDef& definition, const float position[3], float startTime);
     ~CParticleSplineEmitter() override;
-
-    // The type table's factory (ParticleEmitter_CreateInstance).
-    static CParticleSystem* CreateInstance(const CParticleSystemDef* definition, const float position[3],
-                                           float startTime)
-    {
-        return ParticleEmitter_CreateInstance<CParticleSplineEmitter>(definition, position, startTime);
-    }
 
     bool Update(long long timeMs) override;
     void Emit(int count) override;
@@ -91,10 +82,10 @@ public:
     // --- Inspection (tests, the editor's status) --------------------------
     // Where the emitter is now (its base, or on its path).
     const float* GetEmitterPosition() const { return m_position; }
-    int GetNumParticles() const { return static_cast<int>(m_pool.size()); }
-    int GetNumActive() const { return m_numActive; }
+    int GetNumParticles() const { return m_pool.GetSize(); }
+    int GetNumActive() const { return m_pool.GetNumActive(); }
     // Newest first; null when none is active.
-    const SplineParticle* GetFirstActive() const { return m_active; }
+    const SplineParticle* GetFirstActive() const { return m_pool.GetActive(); }
     // 4 per pool slot; the first 4 x GetNumBuilt() are those handed to the buffer.
     const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
     // Quads written by the last update: what Render draws, even when Emit
@@ -127,11 +118,8 @@ private:
     bool m_emittedOnce = false;              // an automatic emission has run
     float m_birthSize[2];                    // size curves at age 0, unscaled
     float m_birthColor[4];                   // colour curves at age 0
-    std::vector<SplineParticle> m_pool;      // numparticles, allocated once
-    SplineParticle* m_active = nullptr;      // newest first
-    SplineParticle* m_free = nullptr;
-    int m_numActive = 0;
-    int m_numBuilt = 0;                      // quads written and handed to the buffer, <= m_numActive at that time
+    TParticlePool<SplineParticle> m_pool;    // numparticles; the active ones newest first
+    int m_numBuilt = 0;                      // quads written and handed to the buffer, <= active ones at that time
     CParticleQuads m_quads;                  // 4 vertices and 6 indices per pool slot
 };
 

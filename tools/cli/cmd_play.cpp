@@ -1,0 +1,239 @@
+// vorlume-cli play: an effect in the engine's own window, with the engine's
+// console and key bindings.
+//
+//   vorlume-cli play FILE.fx [--size WxH] [--fullscreen] [-e LINE]...
+//
+// The window is an SDL 1.2 window with an OpenGL context of SDL's making; the
+// renderer swaps it through the swap function installed here. Each frame
+// hands the window's events to the input manager, restarts the effect when
+// its instance has died, and draws the command-line scene (cliscene.h) on the
+// engine clock (SDL's millisecond ticks) with the frame-rate panel on.
+//
+// Keys go through the host's console hook (input/hosthook.h): backquote opens
+// the console, typed lines run in it, and with the console closed the key
+// bindings run. The -e lines run in the console after the first frame, as
+// `console` runs them; the console command `quit`, the window's close button
+// and an interrupt end the loop. With no display to open a window on, play
+// says so and exits with 1.
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/cliscene.h"
+#include "core/console.h"
+#include "core/engine.h"
+#include "core/registry.h"
+#include "gl/glextensions.h"
+#include "gui/font.h"
+#include "input/hosthook.h"
+#include "input/inputmanager.h"
+#include "particle/particleeffect.h"
+#include "particle/particlemanager.h"
+#include "renderer/camera.h"
+#include "renderer/consoleview.h"
+#include "renderer/renderer.h"
+
+#define PLAY_MIN_FRAME_MS 10 // shortest frame; the loop sleeps away the rest, so an idle window leaves the CPU alone
+
+namespace {
+
+const char* const PLAY_USAGE = "usage: vorlume-cli play FILE.fx [--size WxH] [--fullscreen] [-e LINE]...\n";
+const char* const PLAY_FONT = "fonts/normal_bold.font"; // the console's text
+
+struct PlayOptions : CliSceneView {
+    std::string effect;
+    bool fullscreen = false;
+    std::vector<std::string> lines; // -e lines, in order
+};
+
+bool s_quit = false; // set by the quit command and the close button
+
+void Cmd_Quit()
+{
+    s_quit = true;
+}
+
+bool SwapWindow()
+{
+    SDL_GL_SwapBuffers();
+    return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, PlayOptions& options, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--fullscreen") {
+            options.fullscreen = true;
+            continue;
+        }
+        if (arg.empty() || arg[0] != '-') {
+            if (!options.effect.empty()) {
+                error = "only one effect file can be played";
+                return false;
+            }
+            options.effect = arg;
+            continue;
+        }
+        if (arg != "--size" && arg != "-e") {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = "option " + arg + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (arg == "-e") {
+            options.lines.push_back(value);
+        } else if (!CliScene_ParseSize(value, options.width, options.height)) {
+            error = "--size takes WIDTHxHEIGHT, 1 to " + std::to_string(CLISCENE_MAX_SIZE) + " pixels each";
+            return false;
+        }
+    }
+    if (options.effect.empty()) {
+        error = "no effect file given";
+        return false;
+    }
+    return true;
+}
+
+// The file name without its folders, for the window title.
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the window with a double-buffered RGBA context with depth and
+// stencil, the visual the renderer's offscreen target expects. Error gets
+// SDL's reason on failure.
+bool OpenWindow(const PlayOptions& options, std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const Uint32 flags = SDL_OPENGL | (options.fullscreen ? SDL_FULLSCREEN : 0);
+    if (!SDL_SetVideoMode(options.width, options.height, 0, flags)) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    const std::string title = "Vorlume - " + BaseName(options.effect);
+    SDL_WM_SetCaption(title.c_str(), title.c_str());
+    return true;
+}
+
+// Hands every waiting window event to the input manager; the close button quits.
+void PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            s_quit = true;
+        else
+            InputManager().ProcessEvent(event);
+    }
+    if (Engine_PollControlEvents())
+        s_quit = true;
+}
+
+} // namespace
+
+int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
+{
+    PlayOptions options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::fprintf(stderr, "vorlume-cli play: %s\n%s", error.c_str(), PLAY_USAGE);
+        return 2;
+    }
+
+    if (!Cli_StartEngine(cliOptions)) {
+        std::fprintf(stderr, "vorlume-cli play: cannot open the data folder %s\n", cliOptions.dataDir.c_str());
+        Cli_StopEngine();
+        return 1;
+    }
+    // The effect is read before any window opens: a file with nothing to
+    // show ends the run without one.
+    CParticleEffect effect;
+    if (!effect.Load(options.effect.c_str()) && effect.GetNumSystems() == 0) {
+        Console().PrintError("Nothing to play in %s.\n", options.effect.c_str());
+        Cli_StopEngine();
+        return 1;
+    }
+    if (!OpenWindow(options, error)) {
+        Console().PrintError("No display to open the engine window on: %s\n", error.c_str());
+        Cli_StopEngine();
+        return 1;
+    }
+    const char* glewError = "";
+    if (!GLExtensions_Load(&glewError)) {
+        Console().PrintError("No OpenGL entry points for the engine window: %s\n", glewError);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Cli_StopEngine();
+        return 1;
+    }
+
+    Renderer& renderer = Renderer::GetInstance();
+    renderer.SetSwapFunction(SwapWindow);
+    GetScreenInfo().fullScreen = options.fullscreen;
+    const uint32_t stateContext = CliScene_StartGraphics(options);
+    renderer.Variables().drawFPS = true;
+    ConsoleView_SetFont(GetFont(PLAY_FONT));
+    const InputEventHook previousHook = InputManager().SetEventHook(InputHost_ConsoleHook);
+    s_quit = false;
+    if (!Registry().AddCommand("quit", Cmd_Quit))
+        Console().PrintWarning("The console's quit command is taken; close the window to quit.\n");
+
+    Camera camera;
+    camera.SetPosition(0.0f, 0.0f, options.camera[2]);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    CParticleManager& particles = ParticleManager();
+    EffectInstanceId instance = 0;
+    bool linesRun = false;
+    while (!s_quit) {
+        const uint32_t frameStart = SDL_GetTicks();
+        PumpEvents();
+        if (s_quit)
+            break;
+        if (!particles.IsInstanceAlive(instance))
+            instance = particles.StartInstance(&effect, origin);
+        CliScene_DrawFrame(options, stateContext, camera, SDL_GetTicks());
+        renderer.EndFrame(true);
+
+        if (!linesRun) {
+            linesRun = true;
+            for (const std::string& line : options.lines) {
+                Console().ExecuteLine(line.c_str(), true);
+                if (s_quit || Engine_PollControlEvents())
+                    break;
+            }
+        }
+        const uint32_t spent = SDL_GetTicks() - frameStart;
+        if (!s_quit && spent < PLAY_MIN_FRAME_MS)
+            SDL_Delay(PLAY_MIN_FRAME_MS - spent);
+    }
+
+    InputManager().SetEventHook(previousHook);
+    Registry().RemoveCommand("quit");
+    ConsoleView_SetFont(nullptr);
+    renderer.SetCamera(nullptr);
+    Engine_ReleaseGraphics();
+    renderer.SetSwapFunction(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Cli_StopEngine();
+    return 0;
+}
