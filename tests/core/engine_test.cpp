@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -9,6 +11,7 @@
 #include "core/garbagecollector.h"
 #include "core/registry.h"
 #include "core/singleton.h"
+#include "platform/platform.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -116,4 +119,37 @@ TEST(EngineTest, ControlEventHandsQuitToTheRegistry)
     Engine_BeginShutdown();
     Engine_Shutdown();
     testing::internal::GetCapturedStdout();
+}
+
+// A process stuck in a long computation never polls: the first event only
+// asks, the second of any kind ends it at once with its own signal.
+TEST(EngineTest, ASecondControlEventEndsTheProcessAtOnce)
+{
+    const int signals[][2] = {{SIGTERM, SIGTERM}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}};
+    for (const auto& pair : signals) {
+        SCOPED_TRACE(std::to_string(pair[0]) + " then " + std::to_string(pair[1]));
+        int report[2];
+        ASSERT_EQ(0, pipe(report));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            Platform_InstallControlHandler();
+            raise(pair[0]);
+            const char alive = Platform_TakeControlEvent() ? 'y' : 'n';
+            if (write(report[1], &alive, 1) != 1)
+                _exit(3);
+            raise(pair[1]);
+            _exit(0); // the second event must not let it get here
+        }
+        close(report[1]);
+        char alive = 0;
+        EXPECT_EQ(1, read(report[0], &alive, 1));
+        close(report[0]);
+        EXPECT_EQ('y', alive) << "the first event ended the process or was not seen";
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+        EXPECT_EQ(pair[1], WTERMSIG(status));
+    }
 }

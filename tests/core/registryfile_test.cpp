@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/registry.h"
 #include "core/vfs.h"
+#include "support/hostile.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -101,4 +102,68 @@ TEST_F(RegistryFileTest, FileNameCompletion)
     EXPECT_EQ(line, "execute auto");
     EXPECT_TRUE(capture.Contains("autoexec.cfg\n"));
     EXPECT_TRUE(capture.Contains("autorun.cfg\n"));
+}
+
+// --- Hostile command files and typed lines (fixtures of tests/fixtures/hostile)
+
+TEST_F(RegistryFileTest, ARunOfCommandFilesStopsAtItsFileCap)
+{
+    // Under the nesting limit alone these run 2^16 and 3^16 files.
+    const char* const files[] = {"exec-twice.cfg", "exec-thrice.cfg"};
+    CopyHostileFixtures(m_dir, {"exec-twice.cfg", "exec-thrice.cfg"});
+    Write("after.cfg", "Echo after\n");
+    CWatchdog watchdog(60);
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        CConsoleCapture capture;
+        testing::internal::CaptureStderr();
+        Registry().Execute((std::string("execute ") + file).c_str(), true);
+        testing::internal::GetCapturedStderr();
+        size_t executed = 0, warnings = 0;
+        for (const std::string& message : capture.Messages()) {
+            executed += message.find(std::string("Executed file ^13") + file) != std::string::npos;
+            warnings += message.find("^14Warning: 256 command files run by one execute, not executing ^13") == 0;
+        }
+        EXPECT_EQ(executed, static_cast<size_t>(REGISTRY_MAX_FILES_PER_RUN));
+        EXPECT_EQ(warnings, 1u) << capture.All();
+        EXPECT_TRUE(capture.Contains(std::string("not executing ^13") + file + "^15 nor any further one\n"));
+
+        // The cap belongs to one run: the next typed execute starts afresh.
+        capture.Clear();
+        Registry().Execute("execute after.cfg", true);
+        std::vector<std::string> expected = {"after\n", " ^5- ^15Executed file ^13after.cfg^15.\n"};
+        EXPECT_EQ(capture.Messages(), expected);
+    }
+}
+
+TEST_F(RegistryFileTest, FileNameCompletionTakesTheTypedTextLiterally)
+{
+    CopyHostileFixtures(m_dir, {"tab-completion.txt"});
+    Write(std::string(60, 'a'), "");
+    Write("a*b.cfg", "");
+    Write("a?c.cfg", "");
+    Write("abc.cfg", "");
+    struct Case {
+        std::string typed;
+        std::string completed; // the line after Tab
+    } cases[] = {
+        // As a pattern this backtracks for hours against the name of 60 "a"s.
+        {ReadFileText(m_dir + "/tab-completion.txt"), ReadFileText(m_dir + "/tab-completion.txt")},
+        {"execute a*", "/execute a*b.cfg"},
+        {"execute a?", "/execute a?c.cfg"},
+        {"execute ab", "/execute abc.cfg"},
+        {"execute *", "execute *"}, // no name begins with "*"
+        {"execute tab", "/execute tab-completion.txt"},
+    };
+    CWatchdog watchdog(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CConsoleCapture capture;
+        std::string line = c.typed;
+        Registry().Complete(line, 256);
+        EXPECT_EQ(line, c.completed);
+        if (line == c.typed) {
+            EXPECT_EQ(capture.All(), "\n");
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/hostile.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -122,14 +123,22 @@ class CZipWriter {
 public:
     void Add(const std::string& name, const std::string& data, bool deflate, uint32_t dosDateTime = 0x58210000)
     {
+        AddClaiming(name, data, deflate, data.size(), dosDateTime);
+    }
+    // An entry whose headers claim `claimed` uncompressed bytes, whatever the data holds.
+    void AddClaiming(const std::string& name, const std::string& data, bool deflate, size_t claimed,
+                     uint32_t dosDateTime = 0x58210000)
+    {
         std::string packed = deflate ? Deflate(data) : data;
         uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
         uint32_t offset = static_cast<uint32_t>(m_body.size());
-        Header(m_body, 0x04034b50, false, name, deflate, dosDateTime, crc, packed.size(), data.size(), 0);
+        Header(m_body, 0x04034b50, false, name, deflate, dosDateTime, crc, packed.size(), claimed, 0);
         m_body += packed;
-        Header(m_central, 0x02014b50, true, name, deflate, dosDateTime, crc, packed.size(), data.size(), offset);
+        Header(m_central, 0x02014b50, true, name, deflate, dosDateTime, crc, packed.size(), claimed, offset);
         ++m_count;
     }
+    // Compressed size of data as Add stores it.
+    static size_t PackedSize(const std::string& data, bool deflate) { return deflate ? Deflate(data).size() : data.size(); }
 
     void Save(const std::string& path) const
     {
@@ -957,6 +966,106 @@ TEST_F(VfsTest, ThreadsReadingArchivedFilesAtOnceGetEveryByte)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(0, failures.load());
+}
+
+// ---------------------------------------------------------------------------
+// Hostile archives and patterns (fixtures of tests/fixtures/hostile)
+
+const size_t ZIP_RATIO = 1032; // deflate's densest expansion: bytes out per byte in
+
+TEST_F(VfsTest, ArchivedLengthsAreBoundedByWhatTheDataCanHold)
+{
+    std::string dir = Dir("data");
+    CopyHostileFixtures(dir, {"zip-tga-claim.zip"});
+    const std::string text = Lines("an honest line", 50);
+    const std::string zeros(1 << 20, '\0'); // deflates close to the densest ratio there is
+    const size_t textPacked = CZipWriter::PackedSize(text, true);
+    CZipWriter zip;
+    zip.AddClaiming("stored-claims-more.txt", text, false, 0x7FFFFFF0);
+    zip.AddClaiming("stored-claims-less.txt", text, false, text.size() - 1);
+    zip.AddClaiming("deflated-claims-too-much.txt", text, true, textPacked * ZIP_RATIO + 1);
+    zip.AddClaiming("deflated-claims-2gb.txt", text, true, 0x7FFFFFF0);
+    zip.AddClaiming("deflated-claims-at-bound.txt", text, true, textPacked * ZIP_RATIO);
+    zip.Add("zeros.bin", zeros, true);
+    zip.Save(dir + "/claims.zip");
+    const std::string output = Start(dir);
+
+    struct Case {
+        const char* path;
+        int length;      // what vfs_filelength reports
+        bool impossible; // the claim cannot be true: reported at start-up, every read fails
+        const std::string* content; // what reading gives when it succeeds
+    } cases[] = {
+        // The 144-byte archive of the fixtures: a TGA header claiming 2 GB.
+        {"claim.tga", 28, true, nullptr},
+        {"stored-claims-more.txt", static_cast<int>(text.size()), true, nullptr},
+        {"stored-claims-less.txt", static_cast<int>(text.size()) - 1, true, nullptr},
+        {"deflated-claims-too-much.txt", static_cast<int>(textPacked * ZIP_RATIO), true, nullptr},
+        {"deflated-claims-2gb.txt", static_cast<int>(textPacked * ZIP_RATIO), true, nullptr},
+        // A claim that could be true but is not: the data ends early, a damaged entry.
+        {"deflated-claims-at-bound.txt", static_cast<int>(textPacked * ZIP_RATIO), false, nullptr},
+        {"zeros.bin", static_cast<int>(zeros.size()), false, &zeros},
+    };
+    CMemoryCap cap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.length, vfs_filelength(c.path));
+        EXPECT_EQ(c.impossible, output.find(std::string("vfs: ") + c.path + " in ") != std::string::npos) << output;
+        std::string read;
+        int handle = vfs_fopen(c.path, "rb");
+        ASSERT_NE(0, handle);
+        const bool ok = ReadToEnd(handle, 4096, read);
+        vfs_fclose(handle);
+        EXPECT_EQ(c.content != nullptr, ok);
+        if (c.content) {
+            EXPECT_TRUE(read == *c.content);
+        }
+    }
+    EXPECT_NE(std::string::npos,
+              output.find("vfs: claim.tga in zip-tga-claim.zip claims 2147483632 bytes from 28 compressed bytes; "
+                          "it cannot be read\n"))
+        << output;
+}
+
+TEST_F(VfsTest, PatternsMatchWithoutBacktracking)
+{
+    std::string dir = Dir("data");
+    const std::string as(60, 'a');
+    WriteFileText(dir + "/" + as, "a");
+    WriteFileText(dir + "/" + as + "b", "ab");
+    WriteFileText(dir + "/star*name", "*");
+    WriteFileText(dir + "/x?y", "?");
+    Start(dir);
+
+    // Trying every split of every "*" would take hours on the first patterns.
+    const std::string thirteen = "*a*a*a*a*a*a*a*a*a*a*a*a*a";
+    const std::string thirteenStarB = thirteen + "*b";
+    const std::string thirteenC = thirteen + "c";
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "*a";
+    many += "*b";
+    const FindCase cases[] = {
+        {thirteenStarB.c_str(), {as + "b"}, {}},
+        {thirteenC.c_str(), {}, {}},
+        {thirteen.c_str(), {as}, {}},
+        {many.c_str(), {}, {}}, // more "a"s than either name holds
+        // A "*" right after a "*" is a literal "*", "?" after a "*" any character.
+        {"**name", {"star*name"}, {}},
+        {"**", {}, {}}, // a name ending in "*"
+        {"*a**", {}, {}},
+        {"*?", {as, as + "b", "star*name", "x?y"}, {}},
+        {"x*?y", {"x?y"}, {}},
+        {"*a?", {as, as + "b"}, {}},
+        {"*ab", {as + "b"}, {}},
+    };
+    CWatchdog watchdog(60);
+    for (const FindCase& test : cases) {
+        SCOPED_TRACE(test.pattern);
+        std::vector<std::string> names = Find(test.pattern);
+        EXPECT_EQ(test.disk, std::set<std::string>(names.begin(), names.end()));
+        EXPECT_EQ(test.disk.size(), names.size());
+    }
 }
 
 TEST_F(VfsTest, ShutdownClosesEverythingAndStartupStartsAfresh)

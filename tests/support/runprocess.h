@@ -12,3 +12,11 @@ struct ProcessResult {
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = std::string());
+
+// A program started without waiting for it: standard input empty, standard
+// output and standard error both written to logPath. Returns its process id,
+// or -1 when it could not be started.
+int StartProcess(const std::vector<std::string>& argv, const std::string& logPath);
+// Waits up to timeoutMs for the process to end; false if it is still running.
+// On true, status holds what waitpid reported.
+bool WaitProcess(int pid, int timeoutMs, int& status);

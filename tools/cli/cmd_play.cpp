@@ -17,8 +17,8 @@
 // says so and exits with 1.
 #include <SDL/SDL.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,6 +114,12 @@ std::string BaseName(const std::string& path)
 // SDL's reason on failure.
 bool OpenWindow(const PlayOptions& options, std::string& error)
 {
+    // The compatibility library would draw the application into a
+    // framebuffer object of its own and scale that into the window at each
+    // swap. The renderer binds framebuffer 0 through GLEW's entry points,
+    // which the library never sees, so the window would only ever show the
+    // library's empty framebuffer: the window is drawn into directly.
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;

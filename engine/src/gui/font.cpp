@@ -214,7 +214,16 @@ void CFont::Interpret(const char* const* tokens, int count, int line)
     }
     const char* command = tokens[0];
     if (std::strcmp(command, "fontmap_shader") == 0) {
-        SetShader(Shaders().GetShader(tokens[1]));
+        // A name too long for a shader is the file's fault: a warning and the
+        // cut name, never the assertion behind the shader's SetName.
+        std::string name = tokens[1];
+        const size_t keep = SHADER_MAX_NAME_LENGTH - 2;
+        if (name.size() > keep) {
+            Console().PrintWarning("Shader name of %zu characters cut to %zu ^13(%s, line: %i).\n", name.size(), keep,
+                                   file, line);
+            name.resize(keep);
+        }
+        SetShader(Shaders().GetShader(name.c_str()));
     } else if (std::strcmp(command, "fontmap_size") == 0) {
         if (count != 3) {
             Console().PrintError("Incorrect number of parameters ^13(%s, line: %i).\n", file, line);

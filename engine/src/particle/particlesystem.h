@@ -5,9 +5,8 @@
 // A live system owns its particles, its quad geometry and a reference on its
 // shader, holds its definition by a counted reader handle
 // (particlesystemdef.h) and never writes into it, advances with the
-// millisecond clock and draws itself. Its reference
-// count records its holders: the particle manager and the effect instance
-// that started it. Release never deletes; the holder that sees the count at 0
+// millisecond clock and draws itself. Its own reference count records its
+// holders: the particle manager and the effect instance that started it. Release never deletes; the holder that sees the count at 0
 // calls FreeResources and deletes the system (particlemanager.h,
 // effectinstance.h).
 //
@@ -48,7 +47,8 @@ public:
 
     // --- Virtual operations, in the order the types share ----------------
     // Release (drop one reference) comes from CRefCounter.
-    // Drops the shader reference; derived destructors free their own arrays.
+    // Drops the shader and definition references; derived destructors free
+    // their own arrays.
     ~CParticleSystem() override;
     // Advances to timeMs; false when the system has finished and may be dropped.
     virtual bool Update(long long timeMs);
@@ -98,12 +98,12 @@ protected:
     bool m_managerSkip = false; // when true the manager does not draw the system
     bool m_stopped = false;     // no new emission
     bool m_visible = true;
-    Shader* m_shader = nullptr; // one reference held while set
+    Shader* m_shader = nullptr;   // one reference held while set
     CParticleDefRef m_definition; // reader handle; empty for none
 
 private:
     float m_spawnPosition[3] = {0.0f, 0.0f, 0.0f}; // world units
-    float m_noPosition[3] = {0.0f, 0.0f, 0.0f}; // GetPosition of a type without a position
+    float m_noPosition[3] = {0.0f, 0.0f, 0.0f};    // GetPosition of a type without a position
 };
 
 // A definition's pool size made safe: below 0 becomes 0 and above limit

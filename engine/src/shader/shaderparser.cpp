@@ -280,7 +280,13 @@ void CShaderParser::BraceLine(char brace)
 
 void CShaderParser::StartShader(const std::string& name)
 {
-    m_shader = Shaders().CreateShader(name.c_str());
+    // A name the shader cannot hold is the file's fault, not the program's:
+    // a warning and the cut name, never the assertion behind SetName.
+    const size_t keep = SHADER_MAX_NAME_LENGTH - 2;
+    if (name.size() > keep)
+        Console().PrintWarning("Shader name of %zu characters cut to %zu ^13(%s, line: %i).\n", name.size(), keep,
+                               m_fileName.c_str(), m_line);
+    m_shader = Shaders().CreateShader(name.substr(0, keep).c_str());
     m_shader->Reset();
     m_stage = nullptr;
     m_pending = PendingSettings();

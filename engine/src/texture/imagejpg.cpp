@@ -3,11 +3,18 @@
 // libjpeg reports errors by calling an exit routine; ours jumps back into the
 // reader or writer, which cleans up and fails, so a corrupt file never ends
 // the process.
+//
+// libjpeg allocates its whole-image buffers (progressive and multi-scan
+// files) inside jpeg_start_decompress, so the size from the header is checked
+// right after jpeg_read_header, before anything is allocated for it, and
+// libjpeg's own memory is bounded by IMAGE_JPEG_MAX_MEMORY.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,11 +27,31 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX]; // libjpeg's text of the error that ended the read
 };
 
 void ErrorExit(j_common_ptr info)
 {
-    longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    ErrorManager* error = reinterpret_cast<ErrorManager*>(info->err);
+    error->base.format_message(info, error->message);
+    longjmp(error->jump, 1);
+}
+
+// The fewest bytes of coded data a file of this header can have. A Huffman
+// coded scan spends at least one bit on each 8 x 8 block of each component it
+// holds, and a component is never smaller than its subsampled share of the
+// image. Arithmetic coding can spend almost nothing on a block: no bound.
+uint64_t MinimumCodedLength(const jpeg_decompress_struct& info)
+{
+    if (info.arith_code)
+        return 0;
+    uint64_t fewestBlocks = UINT64_MAX;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const uint64_t blocks = static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+        fewestBlocks = std::min(fewestBlocks, blocks);
+    }
+    return info.num_components > 0 ? fewestBlocks / 8 : 0;
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -69,26 +96,38 @@ struct MemoryDestination {
 // Decodes a JPEG held in memory into image. Kept apart from the file reading
 // so that no object with a destructor lives in the frame that libjpeg's error
 // exit jumps back into.
-bool DecodeJPG(const uint8_t* bytes, size_t size, Image& image)
+// The size check is a callback of the reader, so that this function stays
+// free of objects with destructors.
+bool DecodeJPG(const uint8_t* bytes, size_t size, Image& image, const char* path,
+               bool (*checkSize)(const char* path, uint64_t width, uint64_t height, uint64_t minimum, uint64_t length),
+               void (*refuse)(const char* path, const char* reason))
 {
     jpeg_decompress_struct info;
     ErrorManager error;
     info.err = jpeg_std_error(&error.base);
     error.base.error_exit = ErrorExit;
     error.base.output_message = OutputMessage;
+    error.message[0] = '\0';
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         image.Clear();
+        refuse(path, error.message);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = IMAGE_JPEG_MAX_MEMORY;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    if (!checkSize(path, info.image_width, info.image_height, MinimumCodedLength(info), size)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     jpeg_start_decompress(&info);
     const unsigned components = static_cast<unsigned>(info.output_components);
     if (info.output_width == 0 || info.output_height == 0 || info.output_width > IMAGE_MAX_DIMENSION ||
         info.output_height > IMAGE_MAX_DIMENSION || (components != 1 && components != 3)) {
         jpeg_destroy_decompress(&info);
+        refuse(path, "only grey and RGB images are read");
         return false;
     }
     image.Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 8 * components);
@@ -105,9 +144,29 @@ bool DecodeJPG(const uint8_t* bytes, size_t size, Image& image)
     jpeg_destroy_decompress(&info);
     if (corrupt) {
         image.Clear();
+        refuse(path, "its data is corrupt or cut short");
         return false;
     }
     return true;
+}
+
+// Reads what the file really holds, in growing steps: the length reported for
+// an archived file is a bound, not a promise.
+bool ReadWhole(CFile& file, uint64_t length, std::vector<uint8_t>& bytes)
+{
+    const size_t step = 1 << 16;
+    bytes.clear();
+    for (;;) {
+        const size_t used = bytes.size();
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(step, length - used + 1));
+        bytes.resize(used + room);
+        const int n = file.Read(bytes.data() + used, static_cast<int>(room));
+        if (n < 0)
+            return false;
+        bytes.resize(used + static_cast<size_t>(n));
+        if (n == 0 || bytes.size() > length)
+            return bytes.size() <= length;
+    }
 }
 
 } // namespace
@@ -116,15 +175,25 @@ bool Image::LoadJPG(const char* path)
 {
     Clear();
     CFile file;
-    long length = file.Length(path);
+    const long length = file.Length(path);
     if (length <= 0 || !file.Open(path, "rb"))
         return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (length > 0x7fffffff || file.Read(bytes.data(), static_cast<int>(length)) != static_cast<int>(length))
+    if (length > IMAGE_MAX_FILE_LENGTH) {
+        Refuse("JPEG", path, "the file is longer than any image the engine reads");
         return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWhole(file, static_cast<uint64_t>(length), bytes) || bytes.size() != static_cast<size_t>(length)) {
+        Refuse("JPEG", path, "the file could not be read whole");
+        return false;
+    }
     file.Close();
 
-    return DecodeJPG(bytes.data(), bytes.size(), *this);
+    auto checkSize = [](const char* name, uint64_t w, uint64_t h, uint64_t minimum, uint64_t fileLength) {
+        return CheckSize("JPEG", name, w, h, minimum, fileLength);
+    };
+    auto refuse = [](const char* name, const char* reason) { Refuse("JPEG", name, reason); };
+    return DecodeJPG(bytes.data(), bytes.size(), *this, path, checkSize, refuse);
 }
 
 bool Image::SaveJPG(const char* path, bool direct) const

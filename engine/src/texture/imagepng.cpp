@@ -30,7 +30,7 @@ namespace {
 
 // The chunks libpng knows but the engine never uses; read as unknown chunks
 // and dropped, so their data is skipped without being kept in memory.
-const png_byte s_ignoredChunks[] = "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+const png_byte s_ignoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
                                    "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
 const int s_numIgnoredChunks = static_cast<int>(sizeof(s_ignoredChunks) / 5);
 

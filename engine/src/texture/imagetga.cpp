@@ -54,7 +54,7 @@ bool Image::LoadTGA(const char* path)
 
     uint8_t header[18];
     if (!ReadAll(file, header, sizeof(header))) {
-        Refuse("TGA", path, "the file is shorter than a header");
+        Refuse("TGA", path, "its header could not be read");
         return false;
     }
     const unsigned idLength = header[0];
