@@ -384,6 +384,111 @@ void Rec_UniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, co
     Log("glUniformMatrix4fv", Args({N(location), N(count), N(transpose), Matrix(m)}));
 }
 
+// GLSL objects: names come from the recorder's counter; queries answer as a
+// driver with no compiler would (status 0, empty logs, nothing active).
+std::string Values(const GLfloat* v, long long n)
+{
+    std::string text;
+    for (long long i = 0; i < n; ++i)
+        text += (i ? ", " : "") + F(v[i]);
+    return text;
+}
+std::string Values(const GLint* v, long long n)
+{
+    std::string text;
+    for (long long i = 0; i < n; ++i)
+        text += (i ? ", " : "") + N(v[i]);
+    return text;
+}
+GLhandleARB Rec_CreateProgramObject()
+{
+    CGLRecorder* recorder = CGLRecorder::Active();
+    const GLhandleARB name = recorder ? recorder->NextName() : 0;
+    Log("glCreateProgramObject", "");
+    return name;
+}
+GLhandleARB Rec_CreateShaderObject(GLenum type)
+{
+    CGLRecorder* recorder = CGLRecorder::Active();
+    const GLhandleARB name = recorder ? recorder->NextName() : 0;
+    Log("glCreateShaderObject", E(type));
+    return name;
+}
+void Rec_ShaderSource(GLhandleARB shader, GLsizei count, const GLcharARB**, const GLint*)
+{
+    Log("glShaderSource", Args({N(shader), N(count)}));
+}
+void Rec_CompileShader(GLhandleARB shader) { Log("glCompileShader", N(shader)); }
+void Rec_AttachObject(GLhandleARB program, GLhandleARB shader) { Log("glAttachObject", Args({N(program), N(shader)})); }
+void Rec_LinkProgram(GLhandleARB program) { Log("glLinkProgram", N(program)); }
+void Rec_DeleteObject(GLhandleARB object) { Log("glDeleteObject", N(object)); }
+void Rec_GetObjectParameteriv(GLhandleARB object, GLenum name, GLint* value)
+{
+    Log("glGetObjectParameteriv", Args({N(object), E(name)}));
+    *value = 0;
+}
+void Rec_GetInfoLog(GLhandleARB object, GLsizei room, GLsizei* length, GLcharARB* log)
+{
+    Log("glGetInfoLog", Args({N(object), N(room)}));
+    if (length)
+        *length = 0;
+    if (log && room > 0)
+        log[0] = 0;
+}
+void Rec_BindAttribLocation(GLhandleARB program, GLuint index, const GLcharARB* name)
+{
+    Log("glBindAttribLocation", Args({N(program), N(index), name}));
+}
+GLint Rec_GetAttribLocation(GLhandleARB program, const GLcharARB* name)
+{
+    Log("glGetAttribLocation", Args({N(program), name}));
+    return -1;
+}
+void Rec_GetActive(const char* call, GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size,
+                   GLenum* type, GLcharARB* name)
+{
+    Log(call, Args({N(program), N(index)}));
+    if (length)
+        *length = 0;
+    *size = 0;
+    *type = 0;
+    if (room > 0)
+        name[0] = 0;
+}
+void Rec_GetActiveAttrib(GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size, GLenum* type,
+                         GLcharARB* name)
+{
+    Rec_GetActive("glGetActiveAttrib", program, index, room, length, size, type, name);
+}
+void Rec_GetActiveUniform(GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size,
+                          GLenum* type, GLcharARB* name)
+{
+    Rec_GetActive("glGetActiveUniform", program, index, room, length, size, type, name);
+}
+GLint Rec_GetUniformLocation(GLhandleARB program, const GLcharARB* name)
+{
+    Log("glGetUniformLocation", Args({N(program), name}));
+    return -1;
+}
+void Rec_Uniform1f(GLint location, GLfloat value) { Log("glUniform1f", Args({N(location), F(value)})); }
+void Rec_Uniform1fv(GLint l, GLsizei c, const GLfloat* v) { Log("glUniform1fv", Args({N(l), N(c), Values(v, c)})); }
+void Rec_Uniform2fv(GLint l, GLsizei c, const GLfloat* v) { Log("glUniform2fv", Args({N(l), N(c), Values(v, 2LL * c)})); }
+void Rec_Uniform4fv(GLint l, GLsizei c, const GLfloat* v) { Log("glUniform4fv", Args({N(l), N(c), Values(v, 4LL * c)})); }
+void Rec_Uniform1iv(GLint l, GLsizei c, const GLint* v) { Log("glUniform1iv", Args({N(l), N(c), Values(v, c)})); }
+void Rec_Uniform2iv(GLint l, GLsizei c, const GLint* v) { Log("glUniform2iv", Args({N(l), N(c), Values(v, 2LL * c)})); }
+void Rec_Uniform3iv(GLint l, GLsizei c, const GLint* v) { Log("glUniform3iv", Args({N(l), N(c), Values(v, 3LL * c)})); }
+void Rec_Uniform4iv(GLint l, GLsizei c, const GLint* v) { Log("glUniform4iv", Args({N(l), N(c), Values(v, 4LL * c)})); }
+void Rec_GetUniformfv(GLhandleARB program, GLint location, GLfloat* values)
+{
+    Log("glGetUniformfv", Args({N(program), N(location)}));
+    values[0] = 0;
+}
+void Rec_GetUniformiv(GLhandleARB program, GLint location, GLint* values)
+{
+    Log("glGetUniformiv", Args({N(program), N(location)}));
+    values[0] = 0;
+}
+
 const GLFunctions s_recording = {
     Rec_Enable, Rec_Disable, Rec_EnableClientState, Rec_DisableClientState, Rec_BlendFunc, Rec_DepthFunc,
     Rec_AlphaFunc, Rec_CullFace, Rec_DepthMask, Rec_StencilMask, Rec_ColorMask, Rec_StencilFunc, Rec_StencilOp,
@@ -400,6 +505,11 @@ const GLFunctions s_recording = {
     Rec_PointSize, Rec_LightModelf, Rec_TexGeni, Rec_Fogfv, Rec_GenTextures, Rec_DeleteTextures, Rec_TexImage2D,
     Rec_TexParameteri, Rec_TexParameterf, Rec_GetFloatv, Rec_GetIntegerv, Rec_GetString,
     Rec_EnableVertexAttribArray, Rec_DisableVertexAttribArray, Rec_Uniform3fv, Rec_UniformMatrix4fv,
+    Rec_CreateProgramObject, Rec_CreateShaderObject, Rec_ShaderSource, Rec_CompileShader, Rec_AttachObject,
+    Rec_LinkProgram, Rec_DeleteObject, Rec_GetObjectParameteriv, Rec_GetInfoLog, Rec_BindAttribLocation,
+    Rec_GetAttribLocation, Rec_GetActiveAttrib, Rec_GetActiveUniform, Rec_GetUniformLocation, Rec_Uniform1f,
+    Rec_Uniform1fv, Rec_Uniform2fv, Rec_Uniform4fv, Rec_Uniform1iv, Rec_Uniform2iv, Rec_Uniform3iv, Rec_Uniform4iv,
+    Rec_GetUniformfv, Rec_GetUniformiv,
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/font.h"
 #include "gl/buffermanager.h"
 #include "gl/statemanager.h"
+#include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "support/glcontext.h"
 #include "support/glstate.h"
@@ -118,3 +119,23 @@ INSTANTIATE_TEST_SUITE_P(Buffers, FontGLTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "BufferObject" : "ClientArrays";
                          });
+
+// A font file naming a shader too long for any shader: bad data, so a warning
+// with the file and line and the cut name, never the fatal-error report.
+TEST_P(FontGLTest, AShaderNameTooLongIsCutWithAWarning)
+{
+    const std::string name = "textures/" + std::string(591, 'n'); // as hostile/make-fixtures.py writes it
+    CConsoleCapture capture;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    CFont* font = GetFont("hostile/long-name.font");
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
+    ASSERT_NE(font->GetShader(), nullptr);
+    EXPECT_EQ(std::string(font->GetShader()->GetName()), name.substr(0, SHADER_MAX_NAME_LENGTH - 2));
+    EXPECT_TRUE(capture.Contains("^14Warning: Shader name of 600 characters cut to 510 "
+                                 "^13(hostile/long-name.font, line: 1).\n"))
+        << capture.All();
+    EXPECT_EQ(font->GetMapWidth(), 64); // the lines after it still count
+}

@@ -15,6 +15,7 @@
 #include "particle/systems/particleemitterdef.h"
 #include "particle/systems/particleflaredef.h"
 #include "particle/systems/particlesplineemitterdef.h"
+#include "shader/shader.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -501,4 +502,23 @@ TEST(ParticleEffectTest, SaveThroughTheVirtualFileSystem)
     EXPECT_EQ(ReadFileText(dir + "/saved.fx"), ReadFileText(Fixture("defaults.fx")));
     struct stat info;
     EXPECT_NE(stat((dir + "/saved.fx.tmp").c_str(), &info), 0);
+}
+
+// A shader name too long for any shader (tests/fixtures/hostile) is bad data:
+// a warning with the file and line and the cut name, never the fatal-error
+// report that naming a shader by it would give.
+TEST(ParticleEffectTest, AShaderNameTooLongIsCutWithAWarning)
+{
+    const std::string path = std::string(VORLUME_FIXTURES) + "/hostile/long-name.fx";
+    FatalRecorder::Reset();
+    CParticleEffect effect;
+    LoadResult r = Load(effect, path);
+    EXPECT_TRUE(r.ok);
+    ASSERT_EQ(effect.GetNumSystems(), 1);
+    const std::string name = "textures/" + std::string(591, 'n'); // as make-fixtures.py writes it
+    EXPECT_EQ(effect.GetSystem(0)->definition->GetShader(), name.substr(0, SHADER_MAX_NAME_LENGTH - 2));
+    const std::vector<std::string> expected = {
+        "^14Warning: Shader name of 600 characters cut to 510 ^13(" + path + ", line: 5).\n", Summary(path, 1)};
+    EXPECT_EQ(r.messages, expected);
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
 }

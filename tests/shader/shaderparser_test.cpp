@@ -287,6 +287,8 @@ TEST_P(ShaderParserFormsTest, CommandsGiveTheirValues)
 
 INSTANTIATE_TEST_SUITE_P(Locales, ShaderParserFormsTest, ::testing::Values("C", "de_DE.UTF-8"));
 
+// A name too long for a shader is bad data, not a broken program: a warning
+// with the file and line, and the cut name; never the fatal-error report.
 TEST_F(ShaderParserTest, LongNamesAreReportedAndCut)
 {
     struct NameCase {
@@ -300,23 +302,20 @@ TEST_F(ShaderParserTest, LongNamesAreReportedAndCut)
         FatalRecorder::Reset();
         const std::string name = "n" + std::to_string(index) + std::string(c.length - 2, 'q');
         const std::string file = "long" + std::to_string(index++) + ".shader";
-        WriteFileText(m_dir + "/" + file, name + "\n{\n\t{\n\t\tmap textures/x.tga\n\t}\n}\n");
-        ParseErrors(file.c_str());
+        WriteFileText(m_dir + "/" + file, "# a comment line\n" + name + "\n{\n\t{\n\t\tmap textures/x.tga\n\t}\n}\n");
+        std::string all;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ParseErrors(file.c_str(), &all).empty()) << all;
+        testing::internal::GetCapturedStderr();
 
         Shader* shader = Shaders().FindShader(name.c_str());
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(std::string(shader->GetName()), name.substr(0, 510));
         EXPECT_EQ(shader->GetNumFixedStages(), 1u);
-        if (c.reported) {
-            ASSERT_EQ(FatalRecorder::Texts().size(), 1u);
-            const std::string& text = FatalRecorder::Texts()[0];
-            EXPECT_NE(text.find("Assert Failed:\nShader name exceeds maximum length\n\n"
-                                "strlen(name)<(SHADER_MAX_NAME_LENGTH-1) (src/shader/shader:"),
-                      std::string::npos)
-                << text;
-        } else {
-            EXPECT_TRUE(FatalRecorder::Texts().empty());
-        }
+        EXPECT_TRUE(FatalRecorder::Texts().empty());
+        const std::string warning = "^14Warning: Shader name of " + std::to_string(c.length) +
+                                    " characters cut to 510 ^13(" + file + ", line: 1).\n";
+        EXPECT_EQ(all.find(warning) != std::string::npos, c.reported) << all;
     }
 }
 

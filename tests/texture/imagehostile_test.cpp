@@ -62,12 +62,12 @@ TEST_F(ImageHostileTest, OversizedDeclarationsAreRefusedBeforeAllocating)
     CWatchdog watchdog(60);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        // Standard error is not captured: a reader that breaks the memory cap
+        // must leave ASan's report in the test's output.
         CConsoleCapture capture;
-        testing::internal::CaptureStderr();
         Image image;
         image.Create(2, 2, 24);
         EXPECT_FALSE(image.Load(c.path));
-        testing::internal::GetCapturedStderr();
         EXPECT_TRUE(image.IsEmpty());
         const std::string expected =
             std::string("^14Warning: ") + c.format + " image ^13" + c.path + "^15 refused: " + c.reason;

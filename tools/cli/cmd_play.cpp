@@ -201,7 +201,8 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
     ConsoleView_SetFont(GetFont(PLAY_FONT));
     const InputEventHook previousHook = InputManager().SetEventHook(InputHost_ConsoleHook);
     s_quit = false;
-    if (!Registry().AddCommand("quit", Cmd_Quit))
+    const bool ownQuit = Registry().AddCommand("quit", Cmd_Quit) != nullptr;
+    if (!ownQuit)
         Console().PrintWarning("The console's quit command is taken; close the window to quit.\n");
 
     Camera camera;
@@ -234,7 +235,8 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
     }
 
     InputManager().SetEventHook(previousHook);
-    Registry().RemoveCommand("quit");
+    if (ownQuit)
+        Registry().RemoveCommand("quit");
     ConsoleView_SetFont(nullptr);
     renderer.SetCamera(nullptr);
     Engine_ReleaseGraphics();

@@ -61,6 +61,62 @@ void Driver_UniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose,
 {
     glUniformMatrix4fvARB(location, count, transpose, values);
 }
+GLhandleARB Driver_CreateProgramObject() { return glCreateProgramObjectARB(); }
+GLhandleARB Driver_CreateShaderObject(GLenum type) { return glCreateShaderObjectARB(type); }
+void Driver_ShaderSource(GLhandleARB shader, GLsizei count, const GLcharARB** strings, const GLint* lengths)
+{
+    glShaderSourceARB(shader, count, strings, lengths);
+}
+void Driver_CompileShader(GLhandleARB shader) { glCompileShaderARB(shader); }
+void Driver_AttachObject(GLhandleARB program, GLhandleARB shader) { glAttachObjectARB(program, shader); }
+void Driver_LinkProgram(GLhandleARB program) { glLinkProgramARB(program); }
+void Driver_DeleteObject(GLhandleARB object) { glDeleteObjectARB(object); }
+void Driver_GetObjectParameteriv(GLhandleARB object, GLenum name, GLint* value)
+{
+    glGetObjectParameterivARB(object, name, value);
+}
+void Driver_GetInfoLog(GLhandleARB object, GLsizei room, GLsizei* length, GLcharARB* log)
+{
+    glGetInfoLogARB(object, room, length, log);
+}
+void Driver_BindAttribLocation(GLhandleARB program, GLuint index, const GLcharARB* name)
+{
+    glBindAttribLocationARB(program, index, name);
+}
+GLint Driver_GetAttribLocation(GLhandleARB program, const GLcharARB* name)
+{
+    return glGetAttribLocationARB(program, name);
+}
+void Driver_GetActiveAttrib(GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size,
+                            GLenum* type, GLcharARB* name)
+{
+    glGetActiveAttribARB(program, index, room, length, size, type, name);
+}
+void Driver_GetActiveUniform(GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size,
+                             GLenum* type, GLcharARB* name)
+{
+    glGetActiveUniformARB(program, index, room, length, size, type, name);
+}
+GLint Driver_GetUniformLocation(GLhandleARB program, const GLcharARB* name)
+{
+    return glGetUniformLocationARB(program, name);
+}
+void Driver_Uniform1f(GLint location, GLfloat value) { glUniform1fARB(location, value); }
+void Driver_Uniform1fv(GLint location, GLsizei count, const GLfloat* values) { glUniform1fvARB(location, count, values); }
+void Driver_Uniform2fv(GLint location, GLsizei count, const GLfloat* values) { glUniform2fvARB(location, count, values); }
+void Driver_Uniform4fv(GLint location, GLsizei count, const GLfloat* values) { glUniform4fvARB(location, count, values); }
+void Driver_Uniform1iv(GLint location, GLsizei count, const GLint* values) { glUniform1ivARB(location, count, values); }
+void Driver_Uniform2iv(GLint location, GLsizei count, const GLint* values) { glUniform2ivARB(location, count, values); }
+void Driver_Uniform3iv(GLint location, GLsizei count, const GLint* values) { glUniform3ivARB(location, count, values); }
+void Driver_Uniform4iv(GLint location, GLsizei count, const GLint* values) { glUniform4ivARB(location, count, values); }
+void Driver_GetUniformfv(GLhandleARB program, GLint location, GLfloat* values)
+{
+    glGetUniformfvARB(program, location, values);
+}
+void Driver_GetUniformiv(GLhandleARB program, GLint location, GLint* values)
+{
+    glGetUniformivARB(program, location, values);
+}
 
 const GLFunctions s_driver = {
     glEnable,
@@ -151,6 +207,30 @@ const GLFunctions s_driver = {
     Driver_DisableVertexAttribArray,
     Driver_Uniform3fv,
     Driver_UniformMatrix4fv,
+    Driver_CreateProgramObject,
+    Driver_CreateShaderObject,
+    Driver_ShaderSource,
+    Driver_CompileShader,
+    Driver_AttachObject,
+    Driver_LinkProgram,
+    Driver_DeleteObject,
+    Driver_GetObjectParameteriv,
+    Driver_GetInfoLog,
+    Driver_BindAttribLocation,
+    Driver_GetAttribLocation,
+    Driver_GetActiveAttrib,
+    Driver_GetActiveUniform,
+    Driver_GetUniformLocation,
+    Driver_Uniform1f,
+    Driver_Uniform1fv,
+    Driver_Uniform2fv,
+    Driver_Uniform4fv,
+    Driver_Uniform1iv,
+    Driver_Uniform2iv,
+    Driver_Uniform3iv,
+    Driver_Uniform4iv,
+    Driver_GetUniformfv,
+    Driver_GetUniformiv,
 };
 
 const GLFunctions* s_current = &s_driver;

@@ -137,6 +137,38 @@ struct GLFunctions {
     void (*DisableVertexAttribArray)(GLuint index); // glDisableVertexAttribArrayARB
     void (*Uniform3fv)(GLint location, GLsizei count, const GLfloat* values);
     void (*UniformMatrix4fv)(GLint location, GLsizei count, GLboolean transpose, const GLfloat* values);
+
+    // GLSL program and shader objects (GL_ARB_shader_objects): building,
+    // linking, the driver's logs and the active inputs the listings show.
+    GLhandleARB (*CreateProgramObject)();
+    GLhandleARB (*CreateShaderObject)(GLenum type);
+    void (*ShaderSource)(GLhandleARB shader, GLsizei count, const GLcharARB** strings, const GLint* lengths);
+    void (*CompileShader)(GLhandleARB shader);
+    void (*AttachObject)(GLhandleARB program, GLhandleARB shader);
+    void (*LinkProgram)(GLhandleARB program);
+    void (*DeleteObject)(GLhandleARB object);
+    void (*GetObjectParameteriv)(GLhandleARB object, GLenum name, GLint* value);
+    void (*GetInfoLog)(GLhandleARB object, GLsizei room, GLsizei* length, GLcharARB* log);
+    void (*BindAttribLocation)(GLhandleARB program, GLuint index, const GLcharARB* name);
+    GLint (*GetAttribLocation)(GLhandleARB program, const GLcharARB* name); // -1 when not active
+    void (*GetActiveAttrib)(GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size,
+                            GLenum* type, GLcharARB* name);
+    void (*GetActiveUniform)(GLhandleARB program, GLuint index, GLsizei room, GLsizei* length, GLint* size,
+                             GLenum* type, GLcharARB* name);
+    GLint (*GetUniformLocation)(GLhandleARB program, const GLcharARB* name); // -1 when not active
+
+    // GLSL uniform values of the current program (the stage's sends), and
+    // reading them back.
+    void (*Uniform1f)(GLint location, GLfloat value);
+    void (*Uniform1fv)(GLint location, GLsizei count, const GLfloat* values);
+    void (*Uniform2fv)(GLint location, GLsizei count, const GLfloat* values);
+    void (*Uniform4fv)(GLint location, GLsizei count, const GLfloat* values);
+    void (*Uniform1iv)(GLint location, GLsizei count, const GLint* values);
+    void (*Uniform2iv)(GLint location, GLsizei count, const GLint* values);
+    void (*Uniform3iv)(GLint location, GLsizei count, const GLint* values);
+    void (*Uniform4iv)(GLint location, GLsizei count, const GLint* values);
+    void (*GetUniformfv)(GLhandleARB program, GLint location, GLfloat* values);
+    void (*GetUniformiv)(GLhandleARB program, GLint location, GLint* values);
 };
 
 // The table in use.

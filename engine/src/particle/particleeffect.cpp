@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/file.h"
 #include "core/vfs.h"
+#include "shader/shader.h"
 
 namespace {
 
@@ -54,6 +55,27 @@ std::string VfsDiskPath(const std::string& path)
             return disk;
     }
     return std::string();
+}
+
+// A shader name longer than a shader holds is the file's fault: a warning
+// (naming the line that closes the system's block) and the cut name, so that
+// creating the system never takes the assertion behind the shader's SetName.
+void CutShaderNames(const ParserGroup* groups, void* record, const char* path, int line)
+{
+    const size_t keep = SHADER_MAX_NAME_LENGTH - 2;
+    for (const ParserGroup* group = groups; group && group->name; ++group) {
+        for (const ParserProperty* property = group->properties; property && property->name; ++property) {
+            if (property->type != CBasicParser::eDataType_String || !property->hint ||
+                std::strcmp(property->hint, "shader") != 0)
+                continue;
+            std::string& name = *reinterpret_cast<std::string*>(static_cast<char*>(record) + property->offset);
+            if (name.size() <= keep)
+                continue;
+            Console().PrintWarning("Shader name of %zu characters cut to %zu ^13(%s, line: %i).\n", name.size(), keep,
+                                   path, line);
+            name.resize(keep);
+        }
+    }
 }
 
 } // namespace
@@ -198,6 +220,8 @@ void CParticleEffect::HandleLine(const std::string& line)
                 entry.definition.reset(m_pendingType->CreateDefinition());
                 CBasicParser parser;
                 parser.LoadBlock(m_blockText.c_str(), m_pendingType->properties, entry.definition->GetData());
+                CutShaderNames(m_pendingType->properties, entry.definition->GetData(), m_loadPath.c_str(),
+                               m_lineNumber);
                 entry.definition->MarkChanged();
                 m_numLoadErrors += parser.GetNumErrors();
                 ++m_numSystems;
