@@ -11,8 +11,9 @@
 #include "core/console.h"
 #include "core/engine.h"
 #include "core/vfs.h"
-#include "effectpreview.h"
+#include "effectdocument.h"
 #include "frame.h"
+#include "particle/particlemanager.h"
 #include "platform/platform.h"
 
 namespace {
@@ -86,18 +87,23 @@ void EditorApp_StopEngine()
     Engine_BeginShutdown();
     // The preview released the GL side (shaders, textures, vertex buffers, the
     // renderer) with its context when the frame went; what is left needs none.
-    Editor_ResetParticleManager();
+    ParticleManager().Reset();
     vfs_shutdown();
     Console().SetClipboard(nullptr);
     Engine_Shutdown();
 }
 
+CEditorApp::CEditorApp() = default;
+CEditorApp::~CEditorApp() = default;
+
 bool CEditorApp::OnInit()
 {
     EditorApp_InstallGuiHandlers();
+    SetAppName("vorlume");
     if (!EditorApp_StartEngine())
         return false;
-    CMainFrame* frame = new CMainFrame(EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
+    m_document.reset(new CEffectDocument);
+    CMainFrame* frame = new CMainFrame(*m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     SetTopWindow(frame);
     // An effect named on the command line opens at once, as File > Open would.
     if (argc > 1)
@@ -107,6 +113,8 @@ bool CEditorApp::OnInit()
 
 int CEditorApp::OnExit()
 {
+    // Its definitions go before the engine that runs them.
+    m_document.reset();
     EditorApp_StopEngine();
     wxApp::OnExit();
     return 0;

@@ -20,10 +20,7 @@
 #include "renderer/screeninfo.h"
 #include "gl/statemanager.h"
 #include "shader/shadermanager.h"
-#include "shaderpicker.h"
 #include "texture/texturemanager.h"
-
-CEffectPreview* g_preview = nullptr;
 
 namespace {
 
@@ -93,18 +90,12 @@ void ResetCanvasStates()
 
 } // namespace
 
-void Editor_ResetParticleManager()
+CEffectPreview::CEffectPreview(CMainFrame* frame, CEffectDocument& document)
+    : wxGLCanvas(frame, PreviewAttributes(), EFFECTPREVIEW_ID, wxDefaultPosition, wxDefaultSize, 0,
+                 "Effect Preview"),
+      m_frame(frame),
+      m_document(document)
 {
-    ParticleManager().Reset();
-    if (g_preview)
-        g_preview->ForgetInstance();
-}
-
-CEffectPreview::CEffectPreview(wxWindow* parent)
-    : wxGLCanvas(parent, PreviewAttributes(), EFFECTPREVIEW_ID, wxDefaultPosition, wxDefaultSize, 0,
-                 "Effect Preview")
-{
-    g_preview = this;
     SetMinSize(wxSize(10, 10));
     s_camera.SetPosition(0.0f, 0.0f, CAMERA_DISTANCE);
 
@@ -131,17 +122,38 @@ CEffectPreview::CEffectPreview(wxWindow* parent)
     Bind(wxEVT_LEAVE_WINDOW, &CEffectPreview::OnMouse, this);
 
     m_frames = new CCanvasFrames(this, EFFECTPREVIEW_PERIOD, [this] { Render(); }, EFFECTPREVIEW_ID);
+    m_document.AddListener(this);
 }
 
 CEffectPreview::~CEffectPreview()
 {
+    m_document.RemoveListener(this);
     delete m_frames;
     m_frames = nullptr;
     ReleaseGraphics();
     CanvasStates_Unregister(this);
     delete m_context;
-    if (g_preview == this)
-        g_preview = nullptr;
+}
+
+void CEffectPreview::OnDefinitionsChanging()
+{
+    m_instance = 0;
+}
+
+void CEffectPreview::OnEffectReplaced()
+{
+    EmitEffect();
+}
+
+void CEffectPreview::OnSystemsChanged()
+{
+    EmitEffect();
+}
+
+void CEffectPreview::OnDefinitionEdited(int, CEffectDocumentListener*, bool restart)
+{
+    if (restart)
+        EmitEffect();
 }
 
 void CEffectPreview::ResetMouseSmoothing()
@@ -180,13 +192,14 @@ CEffectInstance* CEffectPreview::GetInstance() const
 
 void CEffectPreview::EmitEffect()
 {
-    Editor_ResetParticleManager();
+    ParticleManager().Reset();
+    m_instance = 0;
     // Live systems take their shaders at creation, and the shader manager
     // starts with the first frame: until then the emission waits for it.
     m_emitPending = !m_initialised;
-    if (m_emitPending || g_effect.GetNumSystems() == 0)
+    if (m_emitPending || m_document.GetNumSystems() == 0)
         return;
-    m_instance = ParticleManager().StartInstance(&g_effect, m_emitterPosition);
+    m_instance = ParticleManager().StartInstance(&m_document.GetEffect(), m_emitterPosition);
 }
 
 void CEffectPreview::GetEmitterOffset(uint32_t ticks, float position[3]) const
@@ -223,8 +236,8 @@ void CEffectPreview::FirstFrame()
     Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
     Renderer::GetInstance().Initialize();
     Shaders().LoadAll();
-    if (g_shadersDock)
-        g_shadersDock->RefreshShaderList();
+    if (m_shadersLoaded)
+        m_shadersLoaded();
 
     m_stateContext = static_cast<int>(States().CreateContext());
     CanvasStates_Register(this, m_context, static_cast<uint32_t>(m_stateContext));
@@ -233,8 +246,7 @@ void CEffectPreview::FirstFrame()
     States().Caps().vertexBufferObject = false;
     States().Caps().useVertexBufferObject = false;
     States().Caps().useShaderObjects = true;
-    if (g_mainFrame)
-        g_mainFrame->SetGlslMenuState(States().Caps().glsl);
+    m_frame->SetGlslMenuState(States().Caps().glsl);
 
     Frustum::GetInstance().SetPerspective(static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
                                           PREVIEW_NEAR, PREVIEW_FAR, PREVIEW_FOV);
@@ -306,16 +318,14 @@ void CEffectPreview::Render(bool swap)
     }
     particles.Render();
 
-    if (g_mainFrame)
-        g_mainFrame->SetStatusActiveSystems(particles.GetNumLive());
+    m_frame->SetStatusActiveSystems(particles.GetNumLive());
 
     renderer.Begin2D();
     particles.Render2D();
     renderer.End2D();
     renderer.EndFrame(false);
 
-    if (g_mainFrame)
-        g_mainFrame->SetStatusFps(renderer.GetFrameStats().fps);
+    m_frame->SetStatusFps(renderer.GetFrameStats().fps);
 
     if (swap)
         SwapBuffers();
@@ -448,8 +458,8 @@ void CEffectPreview::ReloadResources()
     s_reloadingPreview = this;
     Engine_ReloadGraphics(ResetCanvasStates);
     s_reloadingPreview = nullptr;
-    if (g_shadersDock)
-        g_shadersDock->RefreshShaderList();
+    if (m_shadersLoaded)
+        m_shadersLoaded();
 
     Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
     EmitEffect();
@@ -525,6 +535,5 @@ void CEffectPreview::OnMouse(wxMouseEvent& event)
         }
     }
 
-    if (g_mainFrame)
-        g_mainFrame->SetStatusCamera(m_pan);
+    m_frame->SetStatusCamera(m_pan);
 }

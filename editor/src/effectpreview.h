@@ -16,23 +16,30 @@
 // The canvas writes three status fields of the main frame: the camera pan
 // after every mouse event, the live system count and the frame rate every frame.
 //
+// It runs the document's effect: a new effect, a change of the systems and
+// every property edit start the effect again as a fresh instance; curve edits
+// show in the running systems, which read their definitions as they go.
+//
 // The preview owns the GL side of the engine: its first frame starts the
 // renderer and loads the shaders; its destruction releases particles, fonts,
 // shaders, textures and vertex buffers and shuts the renderer down while its
 // context is still current.
 //
-// User-interface thread only. One preview at a time (g_preview).
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
 
+#include "effectdocument.h"
 #include "particle/particlemanager.h"
 
 class CCanvasFrames;
 class CEffectInstance;
+class CMainFrame;
 
 #define EFFECTPREVIEW_ID 12000      // window id and timer id
 #define EFFECTPREVIEW_PERIOD 1      // ms from the end of one timer frame to the next
@@ -50,17 +57,22 @@ enum EMovementMode {
     MOVEMENT_CIRCLE = 2, // x = sin(a) * radius, z = cos(a) * radius
 };
 
-class CEffectPreview : public wxGLCanvas {
+class CEffectPreview : public wxGLCanvas, private CEffectDocumentListener {
 public:
-    explicit CEffectPreview(wxWindow* parent);
+    // frame: the parent, whose status fields the preview writes.
+    CEffectPreview(CMainFrame* frame, CEffectDocument& document);
     ~CEffectPreview() override;
+
+    // Called after every load of the shaders (the first frame's, each reload).
+    void SetShadersLoadedHandler(std::function<void()> handler) { m_shadersLoaded = std::move(handler); }
 
     void SetBackgroundMode(int mode);
     void SetMovementMode(int mode);
     // Pitch 20, yaw 0, roll 0, pan 0, all buttons released.
     void ResetView();
-    // Restarts g_effect as a fresh instance in the particle manager; before
-    // the first frame has started the shader manager, the first frame does it.
+    // Restarts the document's effect as a fresh instance in the particle
+    // manager; before the first frame has started the shader manager, the
+    // first frame does it.
     void EmitEffect();
     // Reloads fonts, shaders, textures and programs and resets the GL state
     // of every canvas; then emits again.
@@ -96,6 +108,12 @@ public:
     static void ResetMouseSmoothing();
 
 private:
+    // CEffectDocumentListener
+    void OnDefinitionsChanging() override;
+    void OnEffectReplaced() override;
+    void OnSystemsChanged() override;
+    void OnDefinitionEdited(int index, CEffectDocumentListener* source, bool restart) override;
+
     void OnSize(wxSizeEvent& event);
     void OnMouse(wxMouseEvent& event);
 
@@ -106,6 +124,9 @@ private:
     void DrawGrid();
     void ReleaseGraphics();
 
+    CMainFrame* m_frame;            // the parent
+    CEffectDocument& m_document;
+    std::function<void()> m_shadersLoaded; // may be empty
     CCanvasFrames* m_frames;        // owned; paints and the timer (id EFFECTPREVIEW_ID, EFFECTPREVIEW_PERIOD)
     bool m_initialised = false;     // the first frame has started the engine's GL side
     bool m_leftDown = false;
@@ -129,10 +150,3 @@ private:
     wxGLContext* m_context = nullptr;   // owned; shared by the editor's other canvases
     bool m_emitPending = false;         // EmitEffect came before the first frame
 };
-
-extern CEffectPreview* g_preview; // the preview while it exists, else null
-
-// Drops every live system and effect instance of the particle manager and
-// makes the preview forget its instance. Call before deleting or replacing
-// any definition of g_effect.
-void Editor_ResetParticleManager();

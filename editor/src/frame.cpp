@@ -1,7 +1,11 @@
 #include "frame.h"
 
 #include <wx/artprov.h>
+#include <wx/config.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -16,15 +20,21 @@
 #include "docking/layoutmanager.h"
 #include "editorimages.h"
 #include "effectpreview.h"
-#include "propertiesdock.h"
 #include "gl/statemanager.h"
+#include "propertiesdock.h"
 #include "shaderpicker.h"
 #include "splineeditor.h"
 #include "systemsdock.h"
 
-CParticleEffect g_effect;
-int g_selectedSystem = -1;
-CMainFrame* g_mainFrame = nullptr;
+// Reports a broken check in the words the editor has always reported it
+// with (they name the expressions of its first document model), and returns.
+#define FRAME_CHECK_RETURN(cond, text)                             \
+    do {                                                           \
+        if (!(cond)) {                                             \
+            Assert_Failed(text, nullptr, __FILE__, __LINE__);      \
+            return;                                                \
+        }                                                          \
+    } while (0)
 
 namespace {
 
@@ -35,9 +45,24 @@ const int BOTTOM_HOST_AREA = 128; // pixels
 
 const char* const ABOUT_TEXT = EDITOR_TITLE "\n"
                                "Particle effect editor by the Vorlume developers\n"
-                               "https://example.org/vorlume";
+                               "Sample effects: the data/effects folder beside the program";
+
+const char* const UNDO_LABEL = "&Undo";
+const char* const REDO_LABEL = "&Redo";
+const char* const UNDO_ACCEL = "\tCtrl+Z";
+const char* const REDO_ACCEL = "\tCtrl+Y";
 
 CDialogRunner s_userDialogs;
+
+// Effect files dropped on the window open as File > Open would.
+class CEffectDropTarget : public wxFileDropTarget {
+public:
+    explicit CEffectDropTarget(CMainFrame* frame) : m_frame(frame) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths) override { return m_frame->DropFiles(paths); }
+
+private:
+    CMainFrame* m_frame; // owns the window this target belongs to
+};
 
 } // namespace
 
@@ -54,10 +79,11 @@ int CDialogRunner::RunMessageDialog(wxMessageDialog& dialog)
     return dialog.ShowModal();
 }
 
-CMainFrame::CMainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"), m_dialogs(&s_userDialogs)
+CMainFrame::CMainFrame(CEffectDocument& document, const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_document(document),
+      m_dialogs(&s_userDialogs)
 {
-    g_mainFrame = this;
     SetMinSize(FRAME_MIN_SIZE);
 
     m_images = EditorImages_Create();
@@ -73,8 +99,9 @@ CMainFrame::CMainFrame(const wxString& title, const wxPoint& pos, const wxSize& 
     SetStatusText("0", 2);
     SetStatusText("FPS: N/A", 3);
 
-    m_preview = new CEffectPreview(this);
+    m_preview = new CEffectPreview(this, m_document);
     m_shadersDock = new CShadersDock(this);
+    m_preview->SetShadersLoadedHandler([this] { m_shadersDock->RefreshShaderList(); });
 
     m_layoutManager = new CLayoutManager(this);
     m_layoutManager->AddDefaultHosts();
@@ -83,12 +110,20 @@ CMainFrame::CMainFrame(const wxString& title, const wxPoint& pos, const wxSize& 
     m_layoutManager->FindHost("LeftHost")->SetAreaSize(LEFT_HOST_AREA);
     m_layoutManager->FindHost("BottomHost")->SetAreaSize(BOTTOM_HOST_AREA);
 
+    m_document.AddListener(this);
+    // The preview covers most of the window: it takes drops as the frame does.
+    SetDropTarget(new CEffectDropTarget(this));
+    m_preview->SetDropTarget(new CEffectDropTarget(this));
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+
     Show();
     LoadDockLayout();
+    LoadRecentFiles();
 
     UpdateSystemCommands();
-    g_selectedSystem = -1;
-    SetRemoveEnabled(false);
+    m_document.Select(-1);
+    UpdateTitle();
+    UpdateEditMenu();
 }
 
 CMainFrame::~CMainFrame()
@@ -96,24 +131,31 @@ CMainFrame::~CMainFrame()
     SaveDockLayout();
     delete m_layoutManager;
     m_layoutManager = nullptr;
-    // Live systems read their definitions: stop them before the definitions go.
-    Editor_ResetParticleManager();
-    g_effect.Clear();
-    g_selectedSystem = -1;
+    m_recentFiles->RemoveMenu(m_recentMenu);
+    m_document.RemoveListener(this);
+    // The panes are still there to let go of the definitions.
+    m_document.Close();
     delete m_images;
     m_images = nullptr;
-    g_mainFrame = nullptr;
 }
 
 void CMainFrame::CreateMenus()
 {
+    m_recentMenu = new wxMenu;
     wxMenu* file = new wxMenu;
     file->Append(wxID_NEW, "&New\tAlt-N", "Create New Effect File");
     file->Append(wxID_OPEN, "&Open\tAlt-O", "Open Effect File");
+    m_recentItem = file->AppendSubMenu(m_recentMenu, "Open &Recent", "Open an effect file opened or saved before");
     file->Append(wxID_SAVE, "&Save\tAlt-S", "Save Effect File");
     file->Append(wxID_SAVEAS, "&Save As...\tCtrl-Alt-S", "Save Material File as a new file");
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit\tAlt-X", "Quit Vorlume");
+
+    // "E&dit": Alt-E is the Effect menu's, and Show/Hide Systems' too.
+    wxMenu* edit = new wxMenu;
+    m_undo = edit->Append(wxID_UNDO, wxString(UNDO_LABEL) + UNDO_ACCEL, "Undo the last change");
+    m_redo = edit->Append(wxID_REDO, wxString(REDO_LABEL) + REDO_ACCEL, "Redo the last undone change");
+    m_redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', wxID_REDO));
 
     wxMenu* background = new wxMenu;
     m_bgNone = background->AppendCheckItem(ID_BG_NONE, "&None", "Plain color background");
@@ -138,6 +180,12 @@ void CMainFrame::CreateMenus()
     m_addSystem = effect->Append(ID_ADD_SYSTEM, "&Add New System\tCtrl-N", "Add a new particle system");
     m_removeSystem = effect->Append(ID_REMOVE_SYSTEM, "&Remove Selected System\tCtrl-R",
                                     "Remove the currently selected particle system");
+    m_duplicateSystem = effect->Append(ID_DUPLICATE_SYSTEM, "&Duplicate Selected System\tCtrl+D",
+                                       "Add a copy of the selected particle system after it");
+    m_moveSystemUp = effect->Append(ID_MOVE_SYSTEM_UP, "Move Selected System &Up\tCtrl+Up",
+                                    "Move the selected particle system one place up");
+    m_moveSystemDown = effect->Append(ID_MOVE_SYSTEM_DOWN, "Move Selected System Do&wn\tCtrl+Down",
+                                      "Move the selected particle system one place down");
     effect->AppendSeparator();
     effect->Append(ID_RELOAD, "&Reload Resources\tF5", "Reload all resources (shaders, textures, etc.)");
 
@@ -146,23 +194,32 @@ void CMainFrame::CreateMenus()
 
     wxMenuBar* bar = new wxMenuBar;
     bar->Append(file, "&File");
+    bar->Append(edit, "E&dit");
     bar->Append(view, "&View");
     bar->Append(effect, "&Effect");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
+    m_recentFiles.reset(new wxFileHistory(EDITOR_MAX_RECENT_FILES, wxID_FILE1));
+    m_recentFiles->UseMenu(m_recentMenu);
+
     // Menu items and tools with one id share these handlers.
     Bind(wxEVT_MENU, &CMainFrame::OnNew, this, wxID_NEW);
     Bind(wxEVT_MENU, &CMainFrame::OnOpen, this, wxID_OPEN);
+    Bind(wxEVT_MENU, &CMainFrame::OnOpenRecent, this, wxID_FILE1, wxID_FILE1 + EDITOR_MAX_RECENT_FILES - 1);
     Bind(wxEVT_MENU, &CMainFrame::OnSave, this, wxID_SAVE);
     Bind(wxEVT_MENU, &CMainFrame::OnSaveAs, this, wxID_SAVEAS);
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &CMainFrame::OnUndo, this, wxID_UNDO);
+    Bind(wxEVT_MENU, &CMainFrame::OnRedo, this, wxID_REDO);
     Bind(wxEVT_MENU, &CMainFrame::OnBackground, this, ID_BG_NONE, ID_BG_GRADIENT);
     Bind(wxEVT_MENU, &CMainFrame::OnEnableGlsl, this, ID_ENABLE_GLSL);
     Bind(wxEVT_MENU, &CMainFrame::OnShowDock, this, ID_SHOW_CONSOLE, ID_SHOW_GRAPH);
     Bind(wxEVT_MENU, &CMainFrame::OnResetView, this, ID_RESET_VIEW);
     Bind(wxEVT_MENU, &CMainFrame::OnAddSystem, this, ID_ADD_SYSTEM);
     Bind(wxEVT_MENU, &CMainFrame::OnRemoveSystem, this, ID_REMOVE_SYSTEM);
+    Bind(wxEVT_MENU, &CMainFrame::OnDuplicateSystem, this, ID_DUPLICATE_SYSTEM);
+    Bind(wxEVT_MENU, &CMainFrame::OnMoveSystem, this, ID_MOVE_SYSTEM_UP, ID_MOVE_SYSTEM_DOWN);
     Bind(wxEVT_MENU, &CMainFrame::OnReload, this, ID_RELOAD);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnEmit, this, ID_EMIT);
@@ -230,16 +287,17 @@ void CMainFrame::CreateDocks()
 
     m_propertiesDockWindow = new CDockWindow(this, wxID_ANY, "Properties", wxDefaultPosition, wxDefaultSize,
                                              "Properties");
-    m_properties = new CPropertiesDock(m_propertiesDockWindow);
+    m_properties = new CPropertiesDock(m_propertiesDockWindow, m_document, m_shadersDock);
     m_propertiesDockWindow->SetClient(m_properties);
     m_layoutManager->AddDockWindow(m_propertiesDockWindow);
 
-    m_systemsDock = new CSystemsDock(this);
+    m_systemsDock = new CSystemsDock(this, m_document);
     m_layoutManager->AddDockWindow(m_systemsDock);
 
     m_graphDockWindow = new CDockWindow(this, wxID_ANY, "Particle Graph", wxDefaultPosition, wxDefaultSize,
                                         "Particle Graph");
-    m_graphDockWindow->SetClient(new CSplineEditor(m_graphDockWindow, m_images, m_preview));
+    m_splineEditor = new CSplineEditor(m_graphDockWindow, m_images, m_preview, m_document);
+    m_graphDockWindow->SetClient(m_splineEditor);
     m_layoutManager->AddDockWindow(m_graphDockWindow);
 }
 
@@ -288,18 +346,62 @@ void CMainFrame::SaveDockLayout()
     stream.Close();
 }
 
+void CMainFrame::LoadRecentFiles()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (config) {
+        const wxString path = config->GetPath();
+        config->SetPath(EDITOR_RECENT_FILES_PATH);
+        m_recentFiles->Load(*config);
+        config->SetPath(path);
+    }
+    m_recentItem->Enable(m_recentFiles->GetCount() > 0);
+}
+
+void CMainFrame::AddRecentFile(const wxString& path)
+{
+    m_recentFiles->AddFileToHistory(path);
+    SaveRecentFiles();
+}
+
+void CMainFrame::SaveRecentFiles()
+{
+    m_recentItem->Enable(m_recentFiles->GetCount() > 0);
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config)
+        return;
+    // Rewritten whole: a list that got shorter must not keep its old tail.
+    const wxString previous = config->GetPath();
+    config->DeleteGroup(EDITOR_RECENT_FILES_PATH);
+    config->SetPath(EDITOR_RECENT_FILES_PATH);
+    m_recentFiles->Save(*config);
+    config->SetPath(previous);
+    config->Flush();
+}
+
 void CMainFrame::SetDialogRunner(CDialogRunner* runner)
 {
     m_dialogs = runner ? runner : &s_userDialogs;
 }
 
-void CMainFrame::SetTitleFile(const wxString& fileName)
+void CMainFrame::UpdateTitle()
 {
-    m_fileName = fileName;
-    if (fileName.empty())
-        SetTitle(EDITOR_TITLE);
-    else
-        SetTitle(wxString::Format("%s - %s", EDITOR_TITLE, fileName));
+    const wxString& fileName = m_document.GetFileName();
+    wxString title = fileName.empty() ? wxString(EDITOR_TITLE) : wxString::Format("%s - %s", EDITOR_TITLE, fileName);
+    if (m_document.IsModified())
+        title += "*";
+    if (GetTitle() != title)
+        SetTitle(title);
+}
+
+void CMainFrame::UpdateEditMenu()
+{
+    const wxString undo = m_document.GetUndoName();
+    const wxString redo = m_document.GetRedoName();
+    m_undo->SetItemLabel((undo.empty() ? wxString(UNDO_LABEL) : UNDO_LABEL + (" " + undo)) + UNDO_ACCEL);
+    m_redo->SetItemLabel((redo.empty() ? wxString(REDO_LABEL) : REDO_LABEL + (" " + redo)) + REDO_ACCEL);
+    m_undo->Enable(m_document.CanUndo());
+    m_redo->Enable(m_document.CanRedo());
 }
 
 void CMainFrame::SetRemoveEnabled(bool enabled)
@@ -308,26 +410,51 @@ void CMainFrame::SetRemoveEnabled(bool enabled)
     GetToolBar()->EnableTool(ID_REMOVE_SYSTEM, enabled);
 }
 
+void CMainFrame::UpdateSelectionCommands()
+{
+    const int selected = m_document.GetSelection();
+    const int count = m_document.GetNumSystems();
+    SetRemoveEnabled(selected != -1);
+    m_duplicateSystem->Enable(selected != -1 && count < PARTICLE_EFFECT_MAX_SYSTEMS);
+    m_moveSystemUp->Enable(selected > 0);
+    m_moveSystemDown->Enable(selected != -1 && selected < count - 1);
+}
+
 void CMainFrame::SelectSystem(int newId)
 {
-    ASSERT_RETURN(newId<g_effect.GetNumSystems() && newId >= -1);
-    g_selectedSystem = newId;
-    // The panel holds pointers into the shown definition: it is told before
-    // any other event can reach it.
-    m_properties->SetSystem(newId == -1 ? nullptr : g_effect.GetSystem(newId));
-    SetRemoveEnabled(newId != -1);
+    FRAME_CHECK_RETURN(newId < m_document.GetNumSystems() && newId >= -1,
+                       "newId<g_effect.GetNumSystems() && newId >= -1");
+    m_document.Select(newId);
 }
 
 void CMainFrame::UpdateSystemCommands()
 {
-    const bool full = g_effect.GetNumSystems() >= PARTICLE_EFFECT_MAX_SYSTEMS;
+    const bool full = m_document.GetNumSystems() >= PARTICLE_EFFECT_MAX_SYSTEMS;
     m_addSystem->Enable(!full);
     GetToolBar()->EnableTool(ID_ADD_SYSTEM, !full);
-    if (g_effect.GetNumSystems() == 0) {
-        g_selectedSystem = -1;
-        SetRemoveEnabled(false);
-        m_properties->SetSystem(nullptr);
-    }
+    // The document selects none whenever the effect empties.
+    UpdateSelectionCommands();
+}
+
+void CMainFrame::OnEffectReplaced()
+{
+    UpdateSystemCommands();
+}
+
+void CMainFrame::OnSystemsChanged()
+{
+    UpdateSystemCommands();
+}
+
+void CMainFrame::OnSelectionChanged(int)
+{
+    UpdateSelectionCommands();
+}
+
+void CMainFrame::OnDocumentStateChanged()
+{
+    UpdateTitle();
+    UpdateEditMenu();
 }
 
 void CMainFrame::SetStatusFps(float fps)
@@ -355,86 +482,178 @@ void CMainFrame::SetGlslMenuState(bool available)
     m_enableGlsl->Check(available && States().Caps().useShaderObjects);
 }
 
+void CMainFrame::ShowMessage(const wxString& text, long style)
+{
+    wxMessageDialog dialog(this, text, EDITOR_TITLE, style);
+    m_dialogs->RunMessageDialog(dialog);
+}
+
+bool CMainFrame::ConfirmDiscardChanges()
+{
+    if (!m_document.IsModified())
+        return true;
+    wxMessageDialog dialog(this, wxString::Format("Save changes to %s?", m_document.GetDisplayName()), EDITOR_TITLE,
+                           wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
+    dialog.SetYesNoCancelLabels("&Save", "Do&n't Save", "&Cancel");
+    switch (m_dialogs->RunMessageDialog(dialog)) {
+    case wxID_YES:
+        return SaveEffect(false);
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && !ConfirmDiscardChanges()) {
+        event.Veto();
+        return;
+    }
+    event.Skip(); // the default handling destroys the frame
+}
+
 void CMainFrame::OnNew(wxCommandEvent&)
 {
-    SelectSystem(-1);
-    Editor_ResetParticleManager();
-    g_effect.Clear();
+    if (!ConfirmDiscardChanges())
+        return;
+    m_document.New();
     m_preview->ReloadResources();
-    SetTitleFile(wxString());
-    UpdateSystemCommands();
     Refresh();
 }
 
 void CMainFrame::OnOpen(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Open Material File", wxString(), wxString(), EDITOR_EFFECT_WILDCARD,
-                        wxFD_OPEN);
+    if (!ConfirmDiscardChanges())
+        return;
+    wxFileDialog dialog(this, "Open Material File", wxString(), wxString(), EDITOR_EFFECT_WILDCARD, wxFD_OPEN);
     wxString path;
     if (m_dialogs->RunFileDialog(dialog, path) != wxID_OK)
         return;
     OpenEffect(path);
 }
 
-void CMainFrame::OpenEffect(const wxString& path)
+void CMainFrame::OnOpenRecent(wxCommandEvent& event)
 {
-    SelectSystem(-1);
-    Editor_ResetParticleManager();
-    g_effect.Clear();
-    g_effect.Load(path.fn_str());
-    m_preview->EmitEffect();
-    SetTitleFile(path);
-    UpdateSystemCommands();
+    const int index = event.GetId() - wxID_FILE1;
+    if (index < 0 || index >= static_cast<int>(m_recentFiles->GetCount()))
+        return;
+    const wxString path = m_recentFiles->GetHistoryFile(index);
+    if (!ConfirmDiscardChanges())
+        return;
+    if (OpenEffect(path))
+        return;
+    // A file that cannot be opened any more leaves the list.
+    for (size_t i = 0; i < m_recentFiles->GetCount(); ++i)
+        if (m_recentFiles->GetHistoryFile(i) == path) {
+            m_recentFiles->RemoveFileFromHistory(i);
+            break;
+        }
+    SaveRecentFiles();
 }
 
-void CMainFrame::OnSave(wxCommandEvent& event)
+bool CMainFrame::OpenEffect(const wxString& path)
 {
-    if (m_fileName.empty()) {
-        OnSaveAs(event);
-        return;
+    wxString messages;
+    const EDocumentLoad result = m_document.Open(path, messages);
+    const wxString reasons = messages.empty() ? wxString() : "\n\n" + messages;
+    if (result == DOCUMENT_LOAD_FAILED) {
+        ShowMessage(wxString::Format("Unable to open %s.", path) + reasons, wxOK | wxICON_ERROR);
+        return false;
     }
-    g_effect.Save(m_fileName.fn_str(), false);
+    AddRecentFile(path);
+    if (result == DOCUMENT_LOADED_WITH_ERRORS)
+        ShowMessage(wxString::Format("%s has errors; the effect shows what could be read.", path) + reasons,
+                    wxOK | wxICON_WARNING);
+    return true;
+}
+
+bool CMainFrame::DropFiles(const wxArrayString& paths)
+{
+    for (const wxString& path : paths) {
+        if (wxFileName(path).GetExt().Lower() != "fx")
+            continue;
+        // A modal question inside the drop would run while the window system
+        // still holds the drag: ask once it is over.
+        CallAfter([this, path] {
+            if (ConfirmDiscardChanges())
+                OpenEffect(path);
+        });
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::SaveEffect(bool askForName)
+{
+    wxString path = m_document.GetFileName();
+    if (askForName || path.empty()) {
+        wxFileDialog dialog(this, "Save Material File", wxString(), wxString(), EDITOR_EFFECT_WILDCARD,
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (m_dialogs->RunFileDialog(dialog, path) != wxID_OK)
+            return false;
+    }
+    wxString messages;
+    if (!m_document.Save(path, messages)) {
+        ShowMessage(wxString::Format("Unable to save %s.", path) + (messages.empty() ? wxString() : "\n\n" + messages),
+                    wxOK | wxICON_ERROR);
+        return false;
+    }
+    AddRecentFile(path);
+    Refresh();
+    return true;
+}
+
+void CMainFrame::OnSave(wxCommandEvent&)
+{
+    SaveEffect(false);
 }
 
 void CMainFrame::OnSaveAs(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Save Material File", wxString(), wxString(), EDITOR_EFFECT_WILDCARD,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    wxString path;
-    if (m_dialogs->RunFileDialog(dialog, path) != wxID_OK)
-        return;
-    g_effect.Save(path.fn_str(), false);
-    SetTitleFile(path);
-    Refresh();
+    SaveEffect(true);
 }
 
 void CMainFrame::OnExit(wxCommandEvent&)
 {
-    Close(true);
+    // Not forced: the close handler asks about unsaved changes.
+    Close();
+}
+
+void CMainFrame::OnUndo(wxCommandEvent&)
+{
+    m_document.Undo();
+}
+
+void CMainFrame::OnRedo(wxCommandEvent&)
+{
+    m_document.Redo();
 }
 
 void CMainFrame::OnAddSystem(wxCommandEvent&)
 {
-    ASSERT_RETURN(g_effect.GetNumSystems() < PARTICLE_EFFECT_MAX_SYSTEMS);
-    if (!g_effect.AddSystem())
-        return;
-    UpdateSystemCommands();
-    SelectSystem(g_effect.GetNumSystems() - 1);
-    m_preview->EmitEffect();
+    FRAME_CHECK_RETURN(m_document.GetNumSystems() < PARTICLE_EFFECT_MAX_SYSTEMS,
+                       "g_effect.GetNumSystems() < PARTICLE_EFFECT_MAX_SYSTEMS");
+    m_document.AddSystem();
 }
 
 void CMainFrame::OnRemoveSystem(wxCommandEvent&)
 {
-    ASSERT_RETURN(g_effect.GetNumSystems());
-    ASSERT_RETURN(g_selectedSystem>-1);
-    ASSERT_RETURN(g_selectedSystem<g_effect.GetNumSystems());
-    const int selected = g_selectedSystem;
-    const int count = g_effect.GetNumSystems();
-    Editor_ResetParticleManager();
-    g_effect.RemoveSystem(selected);
-    SelectSystem(selected == count - 1 ? selected - 1 : selected);
-    UpdateSystemCommands();
-    m_preview->EmitEffect();
+    FRAME_CHECK_RETURN(m_document.GetNumSystems(), "g_effect.GetNumSystems()");
+    FRAME_CHECK_RETURN(m_document.GetSelection() > -1, "g_selectedSystem>-1");
+    m_document.RemoveSystem(m_document.GetSelection());
+}
+
+void CMainFrame::OnDuplicateSystem(wxCommandEvent&)
+{
+    m_document.DuplicateSystem(m_document.GetSelection());
+}
+
+void CMainFrame::OnMoveSystem(wxCommandEvent& event)
+{
+    const int selected = m_document.GetSelection();
+    m_document.MoveSystem(selected, event.GetId() == ID_MOVE_SYSTEM_UP ? selected - 1 : selected + 1);
 }
 
 void CMainFrame::SetBackground(int mode)

@@ -1,28 +1,38 @@
-// CMainFrame: the editor's main window and its document.
+// CMainFrame: the editor's main window.
 //
 // The frame owns the menu bar, the toolbar, the four-field status bar, the
 // image list, the docking layout with every dock window, and the effect
-// preview in the central pane. Its commands are the only code that changes
-// which effect or which system is edited:
-//   g_effect          the effect being edited (the file behind it: GetFileName)
-//   g_selectedSystem  -1, or an index below g_effect.GetNumSystems()
-// The particle manager may hold live systems started from g_effect's
-// definitions, so every command that deletes or replaces a definition resets
-// the particle manager first.
+// preview in the central pane. It shows the open effect (CEffectDocument,
+// owned by the application) and turns menu and tool commands into the
+// document's operations; the docks and the preview listen to the document
+// themselves, so the frame never tells one pane about another.
 //
 // The Remove command is enabled exactly while a system is selected, the Add
 // command while the effect holds fewer than PARTICLE_EFFECT_MAX_SYSTEMS.
 // Checks that guard an index report an assertion and return without acting.
 //
-// One frame at a time (g_mainFrame). User-interface thread only.
+// Unsaved work is never dropped without asking: New, Open, opening a recent
+// or dropped file and closing the window ask "Save changes to NAME?" (Save,
+// Don't Save, Cancel) while the document is modified, and Cancel (or a save
+// that fails or is cancelled) leaves everything as it was. Every dialog goes
+// through the frame's CDialogRunner, so tests answer them.
+//
+// The title is the product title, " - " and the file name when there is one,
+// and "*" at the end while there are unsaved changes.
+//
+// User-interface thread only.
 #pragma once
+
+#include <memory>
 
 #include <wx/frame.h>
 
-#include "particle/particleeffect.h"
+#include "effectdocument.h"
 
 class wxFileDialog;
+class wxFileHistory;
 class wxImageList;
+class wxMenu;
 class wxMenuItem;
 class wxMessageDialog;
 class wxStatusBar;
@@ -31,13 +41,17 @@ class CDockWindow;
 class CEffectPreview;
 class CLayoutManager;
 class CPropertiesDock;
+class CShadersDock;
+class CSplineEditor;
 
 #define EDITOR_TITLE "Vorlume v0.71"
 #define EDITOR_LAYOUT_FILE "vlmLayout.cfg" // relative: the working directory's
 #define EDITOR_EFFECT_WILDCARD "Particle Effect File (*.fx) |*.fx|All Files (*.*)|*.*"
+#define EDITOR_MAX_RECENT_FILES 9          // entries of File > Open Recent, newest first
+#define EDITOR_RECENT_FILES_PATH "/RecentFiles" // where the user's configuration keeps them
 
 // Command ids of the menus and tools (the standard ids serve New, Open, Save,
-// Save As, Exit and About).
+// Save As, Exit, Undo, Redo and About; wxID_FILE1 and on the recent files).
 enum EEditorCommand {
     ID_ENABLE_GLSL = 10001,
     ID_SHOW_CONSOLE = 10003,
@@ -54,14 +68,11 @@ enum EEditorCommand {
     ID_BG_GRADIENT = 10062,
     ID_ADD_SYSTEM = 10101,
     ID_REMOVE_SYSTEM = 10102,
+    ID_DUPLICATE_SYSTEM = 10103,
+    ID_MOVE_SYSTEM_UP = 10104,
+    ID_MOVE_SYSTEM_DOWN = 10105,
     ID_RELOAD = 10106,
 };
-
-class CMainFrame;
-
-extern CParticleEffect g_effect;
-extern int g_selectedSystem;
-extern CMainFrame* g_mainFrame; // the frame while it exists, else null
 
 // Shows the frame's modal dialogs. Tests install their own runner to answer
 // dialogs without a user.
@@ -70,15 +81,16 @@ public:
     virtual ~CDialogRunner() = default;
     // Shows the dialog; on wxID_OK, path is the chosen file.
     virtual int RunFileDialog(wxFileDialog& dialog, wxString& path);
+    // The modal result: wxID_OK, or wxID_YES, wxID_NO and wxID_CANCEL for a question.
     virtual int RunMessageDialog(wxMessageDialog& dialog);
 };
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, private CEffectDocumentListener {
 public:
-    CMainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
+    CMainFrame(CEffectDocument& document, const wxString& title, const wxPoint& pos, const wxSize& size);
     ~CMainFrame() override;
 
-    // Makes newId (-1 for none) the selected system and enables Remove to match.
+    // Makes newId (-1 for none) the selected system.
     void SelectSystem(int newId);
     // Enables Add below the system limit; with no systems, selects none.
     void UpdateSystemCommands();
@@ -90,17 +102,31 @@ public:
     // Once the renderer knows whether GLSL is there.
     void SetGlslMenuState(bool available);
 
+    CEffectDocument& GetDocument() const { return m_document; }
     wxImageList* GetImageList() const { return m_images; }
-    const wxString& GetFileName() const { return m_fileName; }
+    const wxString& GetFileName() const { return m_document.GetFileName(); }
     CEffectPreview* GetPreview() const { return m_preview; }
     CLayoutManager* GetLayoutManager() const { return m_layoutManager; }
     CConsole* GetConsoleWindow() const { return m_console; }
     CDockWindow* GetPropertiesDockWindow() const { return m_propertiesDockWindow; }
+    CPropertiesDock* GetPropertiesDock() const { return m_properties; }
     CDockWindow* GetSystemsDock() const { return m_systemsDock; }
     CDockWindow* GetGraphDockWindow() const { return m_graphDockWindow; }
+    CSplineEditor* GetSplineEditor() const { return m_splineEditor; }
+    CShadersDock* GetShadersDock() const { return m_shadersDock; }
+    wxFileHistory* GetRecentFiles() const { return m_recentFiles.get(); }
 
-    // Replaces the effect with the one at path (an operating-system path), as Open does.
-    void OpenEffect(const wxString& path);
+    // Replaces the effect with the one at path (an operating-system path);
+    // a file that cannot be read keeps the effect and says why in a dialog.
+    // True when the effect was replaced. Asks nothing about unsaved changes.
+    bool OpenEffect(const wxString& path);
+    // Files dropped on the window: the first effect file among them opens
+    // once the drop is over, after the unsaved-changes question. False when
+    // none of them is an effect file.
+    bool DropFiles(const wxArrayString& paths);
+    // When the document has unsaved changes, asks whether to save them;
+    // true when the caller may go on (saved, or not wanted).
+    bool ConfirmDiscardChanges();
     // Null restores the runner that shows dialogs to the user. Not owned.
     void SetDialogRunner(CDialogRunner* runner);
 
@@ -111,19 +137,41 @@ private:
     void LoadDockLayout();
     void ApplyDefaultLayout();
     void SaveDockLayout();
-    void SetTitleFile(const wxString& fileName);
+    void LoadRecentFiles();
+    void AddRecentFile(const wxString& path);
+    // Writes the list to the user's configuration.
+    void SaveRecentFiles();
+    void UpdateTitle();
+    void UpdateEditMenu();
+    void UpdateSelectionCommands();
     void SetRemoveEnabled(bool enabled);
     void ToggleDock(CDockWindow* window);
     void SetBackground(int mode);
     void SetMovement(int mode);
+    // Saves to the file name, or asks for one first (always with askForName);
+    // reports a failure in a dialog. True when the effect was saved.
+    bool SaveEffect(bool askForName);
+    void ShowMessage(const wxString& text, long style);
 
+    // CEffectDocumentListener
+    void OnEffectReplaced() override;
+    void OnSystemsChanged() override;
+    void OnSelectionChanged(int selected) override;
+    void OnDocumentStateChanged() override;
+
+    void OnClose(wxCloseEvent& event);
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
+    void OnOpenRecent(wxCommandEvent& event);
     void OnSave(wxCommandEvent& event);
     void OnSaveAs(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
     void OnAddSystem(wxCommandEvent& event);
     void OnRemoveSystem(wxCommandEvent& event);
+    void OnDuplicateSystem(wxCommandEvent& event);
+    void OnMoveSystem(wxCommandEvent& event);
     void OnBackground(wxCommandEvent& event);
     void OnMovement(wxCommandEvent& event);
     void OnEnableGlsl(wxCommandEvent& event);
@@ -133,25 +181,34 @@ private:
     void OnReload(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
 
+    CEffectDocument& m_document;               // the application's
     CLayoutManager* m_layoutManager = nullptr; // owned; deleted after the layout file is written
-    wxString m_fileName;                       // current effect file; empty: none yet
     wxStatusBar* m_statusBar = nullptr;
     wxImageList* m_images = nullptr;           // owned
     CEffectPreview* m_preview = nullptr;
     wxMenuItem* m_bgNone = nullptr;
     wxMenuItem* m_bgCheckered = nullptr;
     wxMenuItem* m_bgGradient = nullptr;
-    wxWindow* m_shadersDock = nullptr;         // the "Shaders" picker (CShadersDock); hidden until asked
+    CShadersDock* m_shadersDock = nullptr;     // the "Shaders" picker; hidden until asked
     CConsole* m_console = nullptr;
     CDockWindow* m_propertiesDockWindow = nullptr;
     CPropertiesDock* m_properties = nullptr;   // client of m_propertiesDockWindow
     CDockWindow* m_systemsDock = nullptr;
     CDockWindow* m_graphDockWindow = nullptr;
+    CSplineEditor* m_splineEditor = nullptr;   // client of m_graphDockWindow
     wxMenuItem* m_enableGlsl = nullptr;
     wxMenuItem* m_showConsole = nullptr;
     wxMenuItem* m_showSystems = nullptr;
     wxMenuItem* m_showProperties = nullptr;
     wxMenuItem* m_addSystem = nullptr;
     wxMenuItem* m_removeSystem = nullptr;
+    wxMenuItem* m_duplicateSystem = nullptr;
+    wxMenuItem* m_moveSystemUp = nullptr;
+    wxMenuItem* m_moveSystemDown = nullptr;
+    wxMenuItem* m_undo = nullptr;
+    wxMenuItem* m_redo = nullptr;
+    wxMenu* m_recentMenu = nullptr;            // File > Open Recent
+    wxMenuItem* m_recentItem = nullptr;        // its item in the File menu
+    std::unique_ptr<wxFileHistory> m_recentFiles;
     CDialogRunner* m_dialogs;                  // not owned
 };

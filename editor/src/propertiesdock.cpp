@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/combobox.h>
+#include <wx/config.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
@@ -13,14 +14,9 @@
 #include <wx/stattext.h>
 
 #include "core/assert.h"
-#include "effectpreview.h"
-#include "frame.h"
 #include "particle/particleeffect.h"
 #include "particle/particlesystemtype.h"
 #include "shaderpicker.h"
-#include "splineeditor.h"
-
-CPropertiesDock* g_propertiesDock = nullptr;
 
 namespace {
 
@@ -64,35 +60,47 @@ wxColour VariantToColour(const wxVariant& value)
     return colour;
 }
 
-PropertiesDockShaderPicker s_shaderPicker = nullptr;
-
-int PickFromShadersWindow(const wxString& current, wxString& chosen)
+// The record's value at element index, as its row holds it.
+wxVariant RecordValue(const ParserProperty& property, const char* value, int index)
 {
-    if (!g_shadersDock)
-        return wxID_CANCEL;
-    const std::optional<wxString> picked = g_shadersDock->PickShader(current);
-    if (!picked)
-        return wxID_CANCEL;
-    chosen = *picked;
-    return wxID_OK;
+    switch (property.type) {
+    case CBasicParser::eDataType_Bool:
+        return wxVariant(reinterpret_cast<const bool*>(value)[index]);
+    case CBasicParser::eDataType_Int:
+        return wxVariant(static_cast<long>(reinterpret_cast<const int*>(value)[index]));
+    case CBasicParser::eDataType_Float:
+        return wxVariant(static_cast<double>(reinterpret_cast<const float*>(value)[index]));
+    case CBasicParser::eDataType_String:
+        return wxVariant(wxString::FromUTF8(reinterpret_cast<const std::string*>(value)[index].c_str()));
+    default:
+        return wxVariant();
+    }
 }
+
+PropertiesDockShaderPicker s_shaderPicker = nullptr;
 
 } // namespace
 
 // A shader name in a text field whose "..." button opens the Shaders window.
 class wxShaderProperty : public wxLongStringProperty {
 public:
-    wxShaderProperty(const wxString& label, const wxString& value) : wxLongStringProperty(label, wxPG_LABEL, value) {}
+    wxShaderProperty(CPropertiesDock* dock, const wxString& label, const wxString& value)
+        : wxLongStringProperty(label, wxPG_LABEL, value), m_dock(dock)
+    {
+    }
 
 protected:
     bool DisplayEditorDialog(wxPropertyGrid*, wxVariant& value) override
     {
         wxString chosen;
-        if (CPropertiesDock::PickShader(value.GetString(), chosen) != wxID_OK)
+        if (m_dock->PickShader(value.GetString(), chosen) != wxID_OK)
             return false;
         value = chosen;
         return true;
     }
+
+private:
+    CPropertiesDock* m_dock; // the grid's owner, which outlives the row
 };
 
 void CPropertiesDock::SetShaderPicker(PropertiesDockShaderPicker picker)
@@ -102,13 +110,22 @@ void CPropertiesDock::SetShaderPicker(PropertiesDockShaderPicker picker)
 
 int CPropertiesDock::PickShader(const wxString& current, wxString& chosen)
 {
-    return s_shaderPicker ? s_shaderPicker(current, chosen) : PickFromShadersWindow(current, chosen);
+    if (s_shaderPicker)
+        return s_shaderPicker(current, chosen);
+    if (!m_shaders)
+        return wxID_CANCEL;
+    const std::optional<wxString> picked = m_shaders->PickShader(current);
+    if (!picked)
+        return wxID_CANCEL;
+    chosen = *picked;
+    return wxID_OK;
 }
 
-CPropertiesDock::CPropertiesDock(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+CPropertiesDock::CPropertiesDock(wxWindow* parent, CEffectDocument& document, CShadersDock* shaders)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      m_document(document),
+      m_shaders(shaders)
 {
-    g_propertiesDock = this;
 
     wxArrayString names;
     for (const ParticleSystemType* type = ParticleSystem_GetTypes(); type->systemName; ++type)
@@ -127,20 +144,99 @@ CPropertiesDock::CPropertiesDock(wxWindow* parent)
     SetSizer(sizer);
 
     Bind(wxEVT_PG_CHANGED, &CPropertiesDock::OnGridChanged, this, PROPERTIESDOCK_GRID_ID);
+    Bind(wxEVT_PG_COL_END_DRAG, &CPropertiesDock::OnColumnDragged, this, PROPERTIESDOCK_GRID_ID);
     m_typeChoice->Bind(wxEVT_COMBOBOX, &CPropertiesDock::OnTypeSelected, this);
+
+    if (wxConfigBase* config = wxConfigBase::Get()) {
+        const long width = config->ReadLong(PROPERTIESDOCK_NAME_WIDTH_KEY, -1);
+        m_nameColumnWidth = width > 0 ? static_cast<int>(width) : -1;
+    }
 
     m_typeChoice->Disable();
     m_grid->Clear();
-    if (g_splineEditor) {
-        g_splineEditor->ClearSplines();
-        g_splineEditor->SetDataSource(nullptr);
-    }
+    m_document.AddListener(this);
 }
 
 CPropertiesDock::~CPropertiesDock()
 {
-    if (g_propertiesDock == this)
-        g_propertiesDock = nullptr;
+    m_document.RemoveListener(this);
+}
+
+void CPropertiesDock::OnDefinitionsChanging()
+{
+    SetSystem(nullptr);
+}
+
+void CPropertiesDock::OnSelectionChanged(int)
+{
+    SetSystem(m_document.GetSelectedSystem());
+}
+
+void CPropertiesDock::OnDefinitionEdited(int index, CEffectDocumentListener* source, bool)
+{
+    // The dock's own edits are in the rows already; rebuilding the grid
+    // inside its change event would delete the row being edited.
+    if (source != this && index == m_document.GetSelection())
+        RefreshValues();
+}
+
+void CPropertiesDock::RefreshValues()
+{
+    if (!m_data)
+        return;
+    const char* record = static_cast<const char*>(m_data);
+    for (wxPropertyGridIterator it = m_grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it) {
+        wxPGProperty* row = *it;
+        const ParserProperty* property = static_cast<const ParserProperty*>(row->GetClientData());
+        if (!property || row->IsCategory() || row->GetChildCount() > 0)
+            continue;
+        const char* value = record + property->offset;
+        if (property->type == CBasicParser::eDataType_Float && HintIs(property->hint, "color")) {
+            const float* rgb = reinterpret_cast<const float*>(value);
+            const wxColour colour(ChannelToByte(rgb[0]), ChannelToByte(rgb[1]), ChannelToByte(rgb[2]));
+            if (VariantToColour(row->GetValue()) != colour) {
+                wxVariant shown;
+                shown << colour;
+                m_grid->SetPropertyValue(row, shown);
+            }
+            continue;
+        }
+        const bool element = !row->GetParent()->IsCategory() && !row->GetParent()->IsRoot();
+        const wxVariant stored = RecordValue(*property, value, element ? static_cast<int>(row->GetIndexInParent()) : 0);
+        if (stored.IsNull())
+            continue;
+        // Compared first: setting a value repaints, and edits of curves reach here on every drag step.
+        const wxVariant shown = row->GetValue();
+        bool same = false;
+        if (stored.GetType() == "bool")
+            same = shown.GetBool() == stored.GetBool();
+        else if (stored.GetType() == "long")
+            same = shown.GetLong() == stored.GetLong();
+        else if (stored.GetType() == "double")
+            same = shown.GetDouble() == stored.GetDouble();
+        else
+            same = shown.GetString() == stored.GetString();
+        if (!same)
+            m_grid->SetPropertyValue(row, stored);
+    }
+}
+
+void CPropertiesDock::FitNameColumn()
+{
+    if (m_nameColumnWidth > 0)
+        m_grid->SetSplitterPosition(m_nameColumnWidth);
+    else
+        m_grid->SetSplitterLeft(true);
+}
+
+void CPropertiesDock::OnColumnDragged(wxPropertyGridEvent& event)
+{
+    event.Skip();
+    m_nameColumnWidth = m_grid->GetSplitterPosition();
+    if (wxConfigBase* config = wxConfigBase::Get()) {
+        config->Write(PROPERTIESDOCK_NAME_WIDTH_KEY, static_cast<long>(m_nameColumnWidth));
+        config->Flush();
+    }
 }
 
 void CPropertiesDock::SetSystem(ParticleEffectSystem* system)
@@ -150,10 +246,6 @@ void CPropertiesDock::SetSystem(ParticleEffectSystem* system)
         m_table = nullptr;
         m_data = nullptr;
         m_grid->Clear();
-        if (g_splineEditor) {
-            g_splineEditor->ClearSplines();
-            g_splineEditor->SetDataSource(nullptr);
-        }
         return;
     }
     m_typeChoice->Enable();
@@ -170,10 +262,6 @@ void CPropertiesDock::SetPropertyTable(const ParserGroup* table, void* data)
     m_table = table;
     m_data = data;
     m_grid->Clear();
-    if (g_splineEditor) {
-        g_splineEditor->ClearSplines();
-        g_splineEditor->SetDataSource(data);
-    }
     if (!table || !data) {
         m_typeChoice->Disable();
         return;
@@ -187,6 +275,7 @@ void CPropertiesDock::SetPropertyTable(const ParserGroup* table, void* data)
         for (const ParserProperty* property = group->properties; property->name; ++property)
             AddProperty(property, record + property->offset);
     }
+    FitNameColumn();
     m_grid->Refresh();
 }
 
@@ -243,12 +332,12 @@ void CPropertiesDock::AddProperty(const ParserProperty* property, void* value)
     case CBasicParser::eDataType_String:
         if (!HintIs(property->hint, "shader"))
             return;
-        row = new wxShaderProperty(property->name, wxString::FromUTF8(static_cast<const std::string*>(value)->c_str()));
+        row = new wxShaderProperty(this, property->name,
+                                   wxString::FromUTF8(static_cast<const std::string*>(value)->c_str()));
         break;
     case CBasicParser::eDataType_Spline:
-        if (g_splineEditor)
-            g_splineEditor->AddSplineProperty(property);
-        return;
+        return; // the spline editor's
+
     default:
         ASSERTMSG(false, "CPropertiesDock::AddProperty() - Unknown Property Type.");
         return;
@@ -295,7 +384,6 @@ void CPropertiesDock::OnGridChanged(wxPropertyGridEvent& event)
     wxPGProperty* property = event.GetProperty();
     ASSERT_RETURN(property);
     ASSERT_RETURN(m_data);
-    char* record = static_cast<char*>(m_data);
 
     // A vector is written whole from its element rows, whichever row changed.
     wxPGProperty* vector = nullptr;
@@ -304,51 +392,42 @@ void CPropertiesDock::OnGridChanged(wxPropertyGridEvent& event)
     else if (property->GetParent() && !property->GetParent()->IsCategory() && !property->GetParent()->IsRoot())
         vector = property->GetParent();
 
-    if (vector) {
-        const ParserProperty* descriptor = static_cast<const ParserProperty*>(vector->GetClientData());
-        ASSERT_RETURN(descriptor);
-        for (unsigned i = 0; i < vector->GetChildCount(); ++i)
-            OnPropertyChanged(descriptor->type, descriptor->hint, record + descriptor->offset, static_cast<int>(i),
-                              vector->Item(i)->GetValue());
-    } else {
-        wxPGProperty* row = property;
-        const ParserProperty* property = static_cast<const ParserProperty*>(row->GetClientData());
-        ASSERT_RETURN(property);
-        OnPropertyChanged(property->type, property->hint, record + property->offset, 0, row->GetValue());
-    }
-    if (g_preview)
-        g_preview->EmitEffect();
+    wxPGProperty* row = vector ? vector : property;
+    const ParserProperty* descriptor = static_cast<const ParserProperty*>(row->GetClientData());
+    ASSERT_RETURN(descriptor);
+    m_document.EditSettings(
+        m_document.GetSelection(), wxString::Format("Edit %s", descriptor->name),
+        [&](void* data) {
+            char* address = static_cast<char*>(data) + descriptor->offset;
+            if (vector) {
+                for (unsigned i = 0; i < vector->GetChildCount(); ++i)
+                    OnPropertyChanged(descriptor->type, descriptor->hint, address, static_cast<int>(i),
+                                      vector->Item(i)->GetValue());
+            } else {
+                OnPropertyChanged(descriptor->type, descriptor->hint, address, 0, row->GetValue());
+            }
+        },
+        this, true);
 }
 
 void CPropertiesDock::OnTypeSelected(wxCommandEvent&)
 {
     if (m_settingSystem)
         return;
-    ASSERT_RETURN(g_selectedSystem != -1);
-    ParticleEffectSystem* system = g_effect.GetSystem(g_selectedSystem);
-    ASSERT_RETURN(system);
+    const int selected = m_document.GetSelection();
+    // Reported in the words this check has always used.
+    if (selected == -1) {
+        Assert_Failed("g_selectedSystem != -1", nullptr, __FILE__, __LINE__);
+        return;
+    }
 
     const std::string name = m_typeChoice->GetValue().utf8_str().data();
-    const ParticleSystemType* currentType = g_effect.GetSystemTypes();
+    const ParticleSystemType* currentType = m_document.GetEffect().GetSystemTypes();
     while (currentType->systemName && name != currentType->systemName)
         ++currentType;
     ASSERT_RETURN(currentType->systemName);
 
-    // Nothing may point into the old definition once it is gone: the spline
-    // editor's curves, and live systems (the spline emitter reads its
-    // definition every update).
-    if (g_splineEditor) {
-        g_splineEditor->ClearSplines();
-        g_splineEditor->SetDataSource(nullptr);
-    }
-    Editor_ResetParticleManager();
-    CParticleSystemDef* definition = currentType->CreateDefinition();
-    ASSERT_RETURN(definition);
-    definition->SetDefaults();
-    system->definition.reset(definition);
-    system->type = currentType;
-
-    if (g_preview)
-        g_preview->EmitEffect();
-    SetPropertyTable(currentType->properties, definition->GetData());
+    // The document resets the live systems, replaces the definition and
+    // selects the system again, which rebuilds the grid.
+    m_document.ChangeSystemType(selected, currentType);
 }

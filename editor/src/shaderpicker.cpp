@@ -14,8 +14,6 @@
 #include "shader/shadermanager.h"
 #include "texturepreviewcanvas.h"
 
-CShadersDock* g_shadersDock = nullptr;
-
 namespace {
 
 const char* const SHADERPICKER_FONT = "fonts/normal_bold.font";
@@ -37,7 +35,6 @@ CShadersDock::CShadersDock(CMainFrame* parent)
     : wxDialog(parent, wxID_ANY, "Shaders", wxDefaultPosition, DIALOG_SIZE,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER, "dialog")
 {
-    g_shadersDock = this;
     SetIcon(parent->GetImageList()->GetIcon(IMAGE_EMBLEM));
 
     wxSplitterWindow* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D,
@@ -64,8 +61,6 @@ CShadersDock::~CShadersDock()
 {
     // The image list belongs to the frame, which may already have let it go.
     m_tree->SetImageList(nullptr);
-    if (g_shadersDock == this)
-        g_shadersDock = nullptr;
 }
 
 bool CShadersDock::IsFolder(const wxTreeItemId& item) const

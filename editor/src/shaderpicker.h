@@ -12,8 +12,8 @@
 // a double click on a cell, or activating a shader item of the tree, picks it
 // and ends the dialog with OK. Closing the window ends it with cancel.
 //
-// One window, created hidden by the main frame (g_shadersDock); the preview
-// refreshes its tree after every shader load. User-interface thread only.
+// One window, created hidden by the main frame, which refreshes its tree after
+// every shader load of the preview. User-interface thread only.
 #pragma once
 
 #include <optional>
@@ -76,5 +76,3 @@ private:
     CTexturePreviewCanvas* m_thumbnails;
     wxString m_shaderName;           // the chosen name; empty: none
 };
-
-extern CShadersDock* g_shadersDock; // the window while it exists, else null

@@ -18,8 +18,6 @@
 #include "gl/statemanager.h"
 #include "texturepreviewcanvas.h"
 
-CSplineEditor* g_splineEditor = nullptr;
-
 namespace {
 
 const char* const GRAPH_FONT = "fonts/normal_bold.font";
@@ -79,10 +77,11 @@ float Span(int pixels)
 
 } // namespace
 
-CSplineEditor::CSplineEditor(wxWindow* parent, wxImageList* images, CEffectPreview* shared)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+CSplineEditor::CSplineEditor(wxWindow* parent, wxImageList* images, CEffectPreview* shared,
+                             CEffectDocument& document)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      m_document(document)
 {
-    g_splineEditor = this;
     CreateTools(images);
 
     m_canvas = new CTexturePreviewCanvas(this, shared);
@@ -95,16 +94,70 @@ CSplineEditor::CSplineEditor(wxWindow* parent, wxImageList* images, CEffectPrevi
     SetSizer(sizer);
 
     ClearSplines();
+    m_document.AddListener(this);
 }
 
 CSplineEditor::~CSplineEditor()
 {
+    m_document.RemoveListener(this);
     // The canvas outlives this object by a little while the toolkit destroys
     // children: it must not call back into a half-destroyed editor.
     m_canvas->SetRenderCallback<CSplineEditor>(nullptr, nullptr);
     m_canvas->SetMouseCallback<CSplineEditor>(nullptr, nullptr);
-    if (g_splineEditor == this)
-        g_splineEditor = nullptr;
+}
+
+void CSplineEditor::OnDefinitionsChanging()
+{
+    ClearSplines();
+    SetDataSource(nullptr);
+    m_mouseDown = false;
+}
+
+void CSplineEditor::OnSelectionChanged(int)
+{
+    ShowSystem(m_document.GetSelectedSystem());
+}
+
+void CSplineEditor::OnDefinitionEdited(int index, CEffectDocumentListener*, bool)
+{
+    if (index == m_document.GetSelection() && m_dataSource)
+        ResyncCurves();
+}
+
+void CSplineEditor::ShowSystem(ParticleEffectSystem* system)
+{
+    m_mouseDown = false;
+    ClearSplines();
+    if (!system || !system->type || !system->definition) {
+        SetDataSource(nullptr);
+        return;
+    }
+    SetDataSource(system->definition->GetData());
+    for (const ParserGroup* group = system->type->properties; group->name; ++group) {
+        if (!group->properties)
+            continue;
+        for (const ParserProperty* property = group->properties; property->name; ++property)
+            if (property->type == CBasicParser::eDataType_Spline)
+                AddSplineProperty(property);
+    }
+}
+
+void CSplineEditor::ResyncCurves()
+{
+    for (int i = 0; i < m_numSplines; ++i)
+        m_curves[i].spline = *m_curves[i].slot;
+    if (!m_currentCurve)
+        return;
+    const CSpline* spline = m_currentCurve->spline;
+    if (!spline || m_selectedNode >= spline->GetNumNodes())
+        m_selectedNode = -1;
+    const bool linear = spline && std::string(spline->GetTypeName()) == "linear";
+    m_toolbar->ToggleTool(linear ? ID_SPLINE_LINEAR : ID_SPLINE_SMOOTH, true);
+}
+
+void CSplineEditor::Edit(const wxString& name, const std::function<void()>& change)
+{
+    m_document.EditSettings(m_document.GetSelection(), name, [&](void*) { change(); }, this, false);
 }
 
 void CSplineEditor::CreateTools(wxImageList* images)
@@ -270,16 +323,19 @@ void CSplineEditor::SelectCurve(int index)
 void CSplineEditor::SetCurveKind(bool smooth)
 {
     ASSERT_RETURN(m_currentCurve);
-    CSpline* old = m_currentCurve->spline;
-    CSpline* replacement = nullptr;
-    if (old)
-        replacement = smooth ? static_cast<CSpline*>(new CQuadraticSpline(*old)) : new CLinearSpline(*old);
-    else
-        replacement = smooth ? static_cast<CSpline*>(new CQuadraticSpline) : new CLinearSpline;
-    // The record owns its curves: the copy takes the old one's place there.
-    delete old;
-    *m_currentCurve->slot = replacement;
-    m_currentCurve->spline = replacement;
+    CSpline** slot = m_currentCurve->slot;
+    Edit(smooth ? "Smooth Spline" : "Linear Spline", [slot, smooth] {
+        CSpline* old = *slot;
+        CSpline* replacement = nullptr;
+        if (old)
+            replacement = smooth ? static_cast<CSpline*>(new CQuadraticSpline(*old)) : new CLinearSpline(*old);
+        else
+            replacement = smooth ? static_cast<CSpline*>(new CQuadraticSpline) : new CLinearSpline;
+        // The record owns its curves: the copy takes the old one's place there.
+        delete old;
+        *slot = replacement;
+    });
+    // The document's edit notice has read the new curve into the record.
     m_selectedNode = -1;
 }
 
@@ -394,7 +450,7 @@ void CSplineEditor::OnGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& ev
                 return; // a full curve refuses silently
             float t, v;
             MapPoint(x, y, w, h, t, v);
-            spline->AddNode(t, SplineValue{v, 0.0f, 0.0f});
+            Edit("Add Node", [spline, t, v] { spline->AddNode(t, SplineValue{v, 0.0f, 0.0f}); });
             return;
         }
         m_selectedNode = HitNode(x, y, w, h);
@@ -405,14 +461,23 @@ void CSplineEditor::OnGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& ev
                 m_selectedNode = HitNode(x, y, w, h);
             }
         }
+        // The whole drag, however many moves, is one step.
+        if (m_editMode == ID_SPLINE_MOVE_NODES && m_selectedNode != -1)
+            m_document.BeginSettingsDrag(m_document.GetSelection(), "Move Node");
     } else if (type == wxEVT_LEFT_UP) {
+        m_document.EndSettingsDrag();
         if (m_editMode == ID_SPLINE_DELETE_NODES && m_currentCurve && m_currentCurve->spline &&
-            m_selectedNode != -1 && HitNode(x, y, w, h) == m_selectedNode)
-            m_currentCurve->spline->RemoveNode(m_selectedNode);
+            m_selectedNode != -1 && HitNode(x, y, w, h) == m_selectedNode) {
+            CSpline* spline = m_currentCurve->spline;
+            const int node = m_selectedNode;
+            Edit("Delete Node", [spline, node] { spline->RemoveNode(node); });
+        }
         m_mouseDown = false;
         m_selectedNode = -1;
     } else if (type == wxEVT_MOTION) {
         if (!event.LeftIsDown()) {
+            if (m_mouseDown)
+                m_document.EndSettingsDrag();
             m_mouseDown = false;
             m_selectedNode = -1;
         }
@@ -430,6 +495,7 @@ void CSplineEditor::OnGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& ev
         SplineNode node = spline->GetNode(m_selectedNode);
         node.value.x = Clamp(v, 0.0f, 1.0f);
         spline->MoveNode(m_selectedNode, Clamp(t, low, high), node.value);
+        m_document.SettingsDragged(this);
     }
 }
 

@@ -1,14 +1,18 @@
 // CSplineEditor: the panel of the "Particle Graph" dock window. It edits the
-// spline properties of the selected system in place: the properties dock
-// hands it every property of type eDataType_Spline, the user picks one
+// spline properties of the document's selected system in place: it lists
+// every property of type eDataType_Spline of that system, the user picks one
 // property and one of its curves, and moves, adds or deletes the curve's
 // nodes with the mouse on a graph of time (0..1, left to right) against value
-// (0..1, bottom to top).
+// (0..1, bottom to top). Every edit is one undoable step of the document; a
+// drag becomes one step when the button is released, and the running systems
+// follow the node while it moves.
 //
 // A spline property holds `count` consecutive CSpline pointers in the
 // system's settings record; curve i lives at the property's address plus i
 // pointers (never a fixed byte stride). The curve records point into that
-// record, so the properties dock clears them whenever the system goes away.
+// record: the editor clears them when the document says definitions are about
+// to change, and reads the curve pointers again after every edit of the
+// system (undo may have put a curve of another kind in a slot).
 // The axis ranges and minima only change the labels (colours read 0..255,
 // offsets -1..1); stored node values stay between 0 and 1.
 //
@@ -16,16 +20,17 @@
 // (t w, (1 - v) h); the pointer (x, y) reads as t = x / (w - 1),
 // v = 1 - y / (h - 1), or, with snapping, as the nearest half grid cell.
 //
-// The editor never restarts the preview. User-interface thread only; one
-// editor at a time (g_splineEditor).
+// The editor never restarts the preview. User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 
 #include <wx/panel.h>
 #include <wx/string.h>
 
 #include "core/basicparser.h"
+#include "effectdocument.h"
 
 class wxComboBox;
 class wxImageList;
@@ -59,12 +64,14 @@ struct SplineEditorCurve {
     wxString name;
 };
 
-class CSplineEditor : public wxPanel {
+class CSplineEditor : public wxPanel, private CEffectDocumentListener {
 public:
     // images: the main frame's list (tool pictures); shared: the preview whose GL context the graph shares.
-    CSplineEditor(wxWindow* parent, wxImageList* images, CEffectPreview* shared);
+    CSplineEditor(wxWindow* parent, wxImageList* images, CEffectPreview* shared, CEffectDocument& document);
     ~CSplineEditor() override;
 
+    // Lists the spline properties of system (null: nothing), in table order.
+    void ShowSystem(ParticleEffectSystem* system);
     // Forgets every property and curve.
     void ClearSplines();
     // The settings record that spline property offsets count from; null for none.
@@ -75,7 +82,7 @@ public:
     void SelectProperty(const wxString& name);
     // -1 for none.
     void SelectCurve(int index);
-    // Replaces the current curve by a copy of the chosen kind (smooth: quadratic).
+    // Replaces the current curve by a copy of the chosen kind (smooth: quadratic), as one step.
     void SetCurveKind(bool smooth);
 
     // The pointer position as time and value, by the snap rule when snapping is on.
@@ -111,6 +118,15 @@ public:
     float GetValueMin() const { return m_valueMin; }
 
 private:
+    // CEffectDocumentListener
+    void OnDefinitionsChanging() override;
+    void OnSelectionChanged(int selected) override;
+    void OnDefinitionEdited(int index, CEffectDocumentListener* source, bool restart) override;
+
+    // Reads every curve pointer from its slot again.
+    void ResyncCurves();
+    // One step of the document over the shown system's record.
+    void Edit(const wxString& name, const std::function<void()>& change);
     void CreateTools(wxImageList* images);
     void AddCurve(const wxString& name, CSpline** slot, const float colour[3]);
     void ResetCurves();
@@ -122,6 +138,7 @@ private:
     void OnPropertyChoice(wxCommandEvent& event);
     void OnCurveChoice(wxCommandEvent& event);
 
+    CEffectDocument& m_document;
     wxToolBar* m_toolbar = nullptr;
     wxComboBox* m_propertyChoice = nullptr; // spline property names, sorted
     wxComboBox* m_curveChoice = nullptr;    // curve names of the shown property, sorted
@@ -145,5 +162,3 @@ private:
     int m_editMode = ID_SPLINE_MOVE_NODES;  // ID_SPLINE_MOVE_NODES, _ADD_NODES or _DELETE_NODES
     bool m_fillingChoices = false;          // combo boxes are being set by code, not by the user
 };
-
-extern CSplineEditor* g_splineEditor; // the editor while it exists, else null

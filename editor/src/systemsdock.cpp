@@ -1,8 +1,10 @@
 #include "systemsdock.h"
 
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "canvasframe.h"
+#include "effectdocument.h"
 #include "frame.h"
 #include "gui/font.h"
 #include "renderer/renderer.h"
@@ -19,8 +21,8 @@ const float TEXT_LINES[3] = {4.0f, 22.0f, 40.0f}; // from the row's top
 
 } // namespace
 
-CSystemsDock::CSystemsDock(CMainFrame* parent)
-    : CDockWindow(parent, wxID_ANY, "Systems", wxDefaultPosition, wxDefaultSize, "Systems")
+CSystemsDock::CSystemsDock(CMainFrame* parent, CEffectDocument& document)
+    : CDockWindow(parent, wxID_ANY, "Systems", wxDefaultPosition, wxDefaultSize, "Systems"), m_document(document)
 {
     wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                                  "panel");
@@ -28,26 +30,30 @@ CSystemsDock::CSystemsDock(CMainFrame* parent)
     m_canvas->SetScrollPageSize(1, SYSTEMSDOCK_ROW_HEIGHT);
     m_canvas->SetRenderCallback(this, &CSystemsDock::Render);
     m_canvas->SetMouseCallback(this, &CSystemsDock::OnMouse);
+    m_canvas->Bind(wxEVT_KEY_DOWN, &CSystemsDock::OnKey, this);
+    m_canvas->Bind(wxEVT_CONTEXT_MENU, &CSystemsDock::OnContextMenu, this);
+    // The context menu's commands come to the canvas that showed it.
+    m_canvas->Bind(wxEVT_MENU, &CSystemsDock::OnMenu, this, ID_REMOVE_SYSTEM, ID_MOVE_SYSTEM_DOWN);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_canvas, 1, wxEXPAND);
     panel->SetSizer(sizer);
     SetClient(panel);
 }
 
-int CSystemsDock::RowAt(int y, int scroll)
+int CSystemsDock::RowAt(int y, int scroll) const
 {
     const int content = y + scroll;
     // Above the first row (never from a click, the canvas starts at 0) is no row either.
     if (content < 0)
         return -1;
     const int row = content / SYSTEMSDOCK_ROW_HEIGHT;
-    return row < g_effect.GetNumSystems() ? row : -1;
+    return row < m_document.GetNumSystems() ? row : -1;
 }
 
 void CSystemsDock::Render(CTexturePreviewCanvas* canvas)
 {
     const int w = canvas->GetWidth(), h = canvas->GetHeight();
-    const int count = g_effect.GetNumSystems();
+    const int count = m_document.GetNumSystems();
     // The content size first: it may clamp the offset this frame draws with.
     canvas->SetVirtualSize(-1, SYSTEMSDOCK_ROW_HEIGHT * count);
     const int scroll = canvas->GetScrollY();
@@ -70,7 +76,7 @@ void CSystemsDock::DrawRow(int index, float y, float width)
     const GLFunctions& gl = GL();
     StateManager& states = States();
     Renderer& renderer = Renderer::GetInstance();
-    const ParticleEffectSystem* system = g_effect.GetSystem(index);
+    const ParticleEffectSystem* system = m_document.GetSystem(index);
 
     states.UnbindAllTextures();
     states.UseProgram(0);
@@ -80,7 +86,7 @@ void CSystemsDock::DrawRow(int index, float y, float width)
 
     const float rowPosition[2] = {0.0f, y};
     const float rowSize[2] = {width, static_cast<float>(SYSTEMSDOCK_ROW_HEIGHT)};
-    if (index == g_selectedSystem)
+    if (index == m_document.GetSelection())
         gl.Color3f(0.4f, 0.2f, 0.0f);
     else
         gl.Color3f(0.3f, 0.3f, 0.3f);
@@ -115,7 +121,62 @@ void CSystemsDock::DrawRow(int index, float y, float width)
 
 void CSystemsDock::OnMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event)
 {
-    if (event.GetEventType() != wxEVT_LEFT_DOWN || !g_mainFrame)
+    if (event.GetEventType() != wxEVT_LEFT_DOWN)
         return;
-    g_mainFrame->SelectSystem(RowAt(event.GetY(), canvas->GetScrollY()));
+    m_document.Select(RowAt(event.GetY(), canvas->GetScrollY()));
+    // Keys (Delete) come to the list once it was clicked.
+    canvas->SetFocus();
+}
+
+bool CSystemsDock::RunCommand(int id)
+{
+    const int selected = m_document.GetSelection();
+    if (selected == -1)
+        return false;
+    switch (id) {
+    case ID_REMOVE_SYSTEM:
+        return m_document.RemoveSystem(selected);
+    case ID_DUPLICATE_SYSTEM:
+        return m_document.DuplicateSystem(selected);
+    case ID_MOVE_SYSTEM_UP:
+        return m_document.MoveSystem(selected, selected - 1);
+    case ID_MOVE_SYSTEM_DOWN:
+        return m_document.MoveSystem(selected, selected + 1);
+    default:
+        return false;
+    }
+}
+
+void CSystemsDock::OnKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if ((key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && !event.HasAnyModifiers()) {
+        RunCommand(ID_REMOVE_SYSTEM);
+        return;
+    }
+    event.Skip();
+}
+
+void CSystemsDock::OnContextMenu(wxContextMenuEvent& event)
+{
+    wxPoint position = event.GetPosition();
+    // A menu key press has no position: the menu opens at the list's corner.
+    position = position == wxDefaultPosition ? wxPoint(0, 0) : m_canvas->ScreenToClient(position);
+    const int row = RowAt(position.y, m_canvas->GetScrollY());
+    if (row != -1)
+        m_document.Select(row);
+    const int selected = m_document.GetSelection();
+    const int count = m_document.GetNumSystems();
+    wxMenu menu;
+    menu.Append(ID_DUPLICATE_SYSTEM, "&Duplicate")->Enable(selected != -1 && count < PARTICLE_EFFECT_MAX_SYSTEMS);
+    menu.Append(ID_MOVE_SYSTEM_UP, "Move &Up")->Enable(selected > 0);
+    menu.Append(ID_MOVE_SYSTEM_DOWN, "Move Do&wn")->Enable(selected != -1 && selected < count - 1);
+    menu.AppendSeparator();
+    menu.Append(ID_REMOVE_SYSTEM, "&Remove")->Enable(selected != -1);
+    m_canvas->PopupMenu(&menu, position);
+}
+
+void CSystemsDock::OnMenu(wxCommandEvent& event)
+{
+    RunCommand(event.GetId());
 }

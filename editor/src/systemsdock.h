@@ -1,22 +1,29 @@
-// CSystemsDock: the "Systems" dock window, the list of g_effect's particle
-// systems drawn on a CTexturePreviewCanvas.
+// CSystemsDock: the "Systems" dock window, the list of the document's
+// particle systems drawn on a CTexturePreviewCanvas.
 //
 // One row of SYSTEMSDOCK_ROW_HEIGHT pixels per system, in effect order: a
-// fill (brown for g_selectedSystem, grey otherwise) with a black outline, a
-// black 64 x 64 square with the system's shader drawn over it when the shader
-// is loaded, and three text lines (number, type, particle count). A left
-// press on a row selects that system through the main frame's SelectSystem;
-// a press below the last row selects none. The canvas scrolls vertically a
-// row per page.
+// fill (brown for the selected system, grey otherwise) with a black outline,
+// a black 64 x 64 square with the system's shader drawn over it when the
+// shader is loaded, and three text lines (number, type, particle count). A
+// left press on a row selects that system; a press below the last row
+// selects none. The canvas scrolls vertically a row per page.
 //
-// The dock keeps nothing about the effect: every frame reads g_effect and
-// g_selectedSystem afresh. User-interface thread only.
+// With the list focused, Delete removes the selected system; its context
+// menu (which first selects the row under the pointer) duplicates, moves up,
+// moves down or removes the selected system. Each is one undoable step of
+// the document, as the same commands of the Effect menu are.
+//
+// The dock keeps nothing about the effect: every frame reads the document's
+// effect and selection afresh. User-interface thread only.
 #pragma once
 
 #include "docking/dockwindow.h"
 
+class CEffectDocument;
 class CMainFrame;
 class CTexturePreviewCanvas;
+class wxContextMenuEvent;
+class wxKeyEvent;
 class wxMouseEvent;
 
 #define SYSTEMSDOCK_ROW_HEIGHT 72 // pixels per system row, also the page step
@@ -25,16 +32,24 @@ class wxMouseEvent;
 
 class CSystemsDock : public CDockWindow {
 public:
-    explicit CSystemsDock(CMainFrame* parent);
+    CSystemsDock(CMainFrame* parent, CEffectDocument& document);
 
     CTexturePreviewCanvas* GetCanvas() const { return m_canvas; }
-    // The system under content row y (canvas pixels, scrolling applied), or -1.
-    static int RowAt(int y, int scroll);
+    // The system under canvas pixel row y with the scroll offset scroll, or -1.
+    int RowAt(int y, int scroll) const;
+    // The command of the context menu or the Delete key (ID_REMOVE_SYSTEM,
+    // ID_DUPLICATE_SYSTEM, ID_MOVE_SYSTEM_UP, ID_MOVE_SYSTEM_DOWN) on the
+    // selected system; false when it cannot act.
+    bool RunCommand(int id);
 
 private:
     void Render(CTexturePreviewCanvas* canvas);
     void OnMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnMenu(wxCommandEvent& event);
     void DrawRow(int index, float y, float width);
 
-    CTexturePreviewCanvas* m_canvas; // child of the dock's panel; renders and clicks come here
+    CEffectDocument& m_document;
+    CTexturePreviewCanvas* m_canvas; // child of the dock's panel; renders, clicks and keys come here
 };

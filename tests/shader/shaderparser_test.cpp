@@ -429,15 +429,15 @@ void PrepareTableScripts()
 TEST_F(ShaderParserTest, LoadAllReadsEachFormatInTurn)
 {
     std::filesystem::create_directories(m_dir + "/sub");
-    WriteFileText(m_dir + "/one.lshader", "");
-    WriteFileText(m_dir + "/sub/two.lshader", "");
+    WriteFileText(m_dir + "/one.tshader", "");
+    WriteFileText(m_dir + "/sub/two.tshader", "");
     WriteFileText(m_dir + "/sub/from_a.shader", "from/a\n{\n}\n");
     WriteFileText(m_dir + "/from_b.shader", "from/b\n{\n}\n");
     WriteFileText(m_dir + "/notes.txt", "from/c\n{\n}\n");
     StartVfs(m_dir);
 
-    // The registration point of a second script format.
-    static bool s_registered = Shaders().RegisterLoader("lshader", RecordTableScript, PrepareTableScripts);
+    // The registration point of another script format (the engine registers .lshader itself).
+    static bool s_registered = Shaders().RegisterLoader("tshader", RecordTableScript, PrepareTableScripts);
     EXPECT_TRUE(s_registered);
     EXPECT_FALSE(Shaders().RegisterLoader("SHADER", RecordTableScript, nullptr)); // taken
     s_loaded.clear();
@@ -451,7 +451,7 @@ TEST_F(ShaderParserTest, LoadAllReadsEachFormatInTurn)
     EXPECT_EQ(s_prepared, 1);
     std::vector<std::string> loaded = s_loaded;
     std::sort(loaded.begin(), loaded.end());
-    EXPECT_EQ(loaded, (std::vector<std::string>{"one.lshader", "sub/two.lshader"}));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"one.tshader", "sub/two.tshader"}));
     EXPECT_TRUE(s_shaderFilesFirst);
     EXPECT_EQ(Shaders().FindShader("from/c"), nullptr);
     EXPECT_EQ(Shaders().GetShaders().size(), 2u);

@@ -67,19 +67,23 @@ const int START_MS = 120000; // start-up of an ASan build on a loaded machine, n
 
 TEST(CliInterruptGLTest, ASecondTerminateEndsALongFrameAtOnce)
 {
-    // A hundred thousand blended particles, each covering the whole picture:
-    // one frame is some 10^11 fragments for the software rasterizer.
+    // Fifty thousand blended particles, each covering the whole picture: one
+    // frame is some 5 x 10^10 fragments for the software rasterizer.
     const std::string dir = TestTempDir();
-    WriteFileText(dir + "/heavy.fx", "{\n\tclass \"emitter\"\n\tnumparticles 100000\n"
-                                     "\tshader \"particles/flame_flicker\"\n\temitter_emitcount -1\n"
+    WriteFileText(dir + "/heavy.fx", "{\n\tclass \"emitter\"\n\tnumparticles 50000\n"
+                                     "\tshader \"particles/flame_flicker\"\n\temitter_delay 10\n\temitter_emitcount -1\n"
                                      "\tlife_base 1000\n\tlife_step 0\n\tvelocity_base 0 0 0\n\tsize_base 200 200\n}\n");
     const std::string log = dir + "/log.txt";
     const int pid = StartProcess(RenderArguments(dir + "/heavy.fx", dir + "/frames", "1024x1024", "10"), log);
     ASSERT_GT(pid, 0);
 
-    ASSERT_TRUE(WaitForText(log, "Effect: ", START_MS)) << ReadFileText(log);
+    // Printed right before the first frame begins.
+    if (!WaitForText(log, "Rendering 300 frame(s)", START_MS)) {
+        Reap(pid);
+        FAIL() << ReadFileText(log);
+    }
     const timespec settle = {0, 300 * 1000000};
-    nanosleep(&settle, nullptr); // into the first frame
+    nanosleep(&settle, nullptr); // well into the first frame
     kill(pid, SIGTERM);
     int status = 0;
     EXPECT_FALSE(WaitProcess(pid, 300, status)) << "the first frame ended early; the effect is not heavy enough\n"

@@ -15,6 +15,10 @@
 // `console` runs them; the console command `quit`, the window's close button
 // and an interrupt end the loop. With no display to open a window on, play
 // says so and exits with 1.
+//
+// Sound starts once the window is open and stops before the engine does; a
+// machine without an audio device is told so on the console and the effect
+// plays silent.
 #include <SDL/SDL.h>
 
 #include <cstdio>
@@ -36,6 +40,7 @@
 #include "renderer/camera.h"
 #include "renderer/consoleview.h"
 #include "renderer/renderer.h"
+#include "sound/soundmanager.h"
 
 #define PLAY_MIN_FRAME_MS 10 // shortest frame; the loop sleeps away the rest, so an idle window leaves the CPU alone
 
@@ -193,6 +198,10 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
         return 1;
     }
 
+    // Initialize reports a missing device itself; the effect plays without sound.
+    SoundManager& sound = SoundManager::GetInstance();
+    sound.Initialize();
+
     Renderer& renderer = Renderer::GetInstance();
     renderer.SetSwapFunction(SwapWindow);
     GetScreenInfo().fullScreen = options.fullscreen;
@@ -242,6 +251,7 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
     Engine_ReleaseGraphics();
     renderer.SetSwapFunction(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sound.Shutdown();
     Cli_StopEngine();
     return 0;
 }

@@ -259,6 +259,7 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
             if (system)
                 particles.Add(system);
         }
+        Console().Print(" ^5- ^15Rendering ^13%i^15 frame(s); an interrupt stops after the current one\n", frames);
         for (int k = 0; k < frames && status == 0; ++k) {
             // An interrupt stops the run between frames; a second one during
             // a long frame ends the process without waiting for it.

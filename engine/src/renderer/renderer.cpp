@@ -21,12 +21,43 @@
 #include "shader/shadermanager.h"
 #include "shader/shaderparser.h"
 #include "shader/shaderstage.h"
+#include "shader/program.h"
+#include "shader/shaderstageglsl.h"
 #include "texture/texturemanager.h"
 
 namespace {
 
 RendererExtensionQuery s_extensionQuery = nullptr;
-RendererProgramQuery s_programQuery = nullptr;
+// What the program of a GLSL stage offers a draw: the bound location of each
+// attribute kind the linked program uses, and its object-matrix and
+// eye-position uniforms.
+bool QueryGLSLStage(const ShaderStage* stage, RendererProgramInfo& info)
+{
+    if (!stage || !stage->m_isGLSL)
+        return false;
+    const ShaderStageGLSL* glsl = static_cast<const ShaderStageGLSL*>(stage);
+    const Program* program = glsl->GetProgram();
+    if (!program)
+        return false;
+    for (int kind = 0; kind < ATTRIBUTE_NUM_KINDS; ++kind) {
+        const ProgramAttribute* attribute = program->GetAttributeByKind(kind);
+        info.attributeLocations[kind] = attribute ? static_cast<GLint>(attribute->boundLocation) : -1;
+    }
+    const ShaderUniform* objectMatrix = glsl->GetObjectMatrixUniform();
+    const ShaderUniform* eyePosition = glsl->GetEyePositionUniform();
+    info.objectMatrixUniform = objectMatrix ? objectMatrix->location : -1;
+    info.eyePositionUniform = eyePosition ? eyePosition->location : -1;
+    return true;
+}
+
+// $screenSize of GLSL stages is the window the renderer draws into.
+void ScreenSize(int& width, int& height)
+{
+    width = static_cast<int>(GetScreenInfo().width);
+    height = static_cast<int>(GetScreenInfo().height);
+}
+
+RendererProgramQuery s_programQuery = QueryGLSLStage;
 
 void RegisterRenderer()
 {
@@ -188,6 +219,7 @@ void Renderer::Initialize()
     SetupFrameBuffer();
 
     Shader_SetCopyFrameBufferHook(CopyFrameBufferHook);
+    ShaderStageGLSL_SetScreenSizeFunction(ScreenSize);
     Render2D_Set(this);
     Console().SetViewHooks(ConsoleView_SetupImmediate, ConsoleView_DrawAndSwap);
     m_initialized = true;

@@ -80,9 +80,8 @@ struct RendererProgramInfo {
     GLint eyePositionUniform = -1;
 };
 
-// Answers whether a GLSL stage has a program, and fills info. The GLSL stage
-// kind installs it; until then no stage has a program and the GLSL path of
-// DrawMesh is never taken.
+// Answers whether a GLSL stage has a program, and fills info. The renderer's
+// own query reads ShaderStageGLSL and its program; tests may replace it.
 typedef bool (*RendererProgramQuery)(const ShaderStage* stage, RendererProgramInfo& info);
 void Renderer_SetProgramQuery(RendererProgramQuery query);
 

@@ -12,6 +12,8 @@
 #include "core/vfs.h"
 #include "shader/shader.h"
 #include "shader/shaderparser.h"
+#include "shader/scriptloader.h"
+#include "shader/shaderstageglsl.h"
 #include "shader/shaderstagefixed.h"
 #include "texture/texturemanager.h"
 #include "core/engine.h"
@@ -76,6 +78,8 @@ ShaderManager::ShaderManager()
 {
     m_byName.rehash(SHADERMANAGER_HASH_BUCKETS);
     RegisterLoader("shader", ParseShaderFile, ShaderParser_Prepare);
+    RegisterLoader("lshader", ParseLShaderFile, LShaderLoader_Prepare);
+    Shader_SetGLSLStageFactory(ShaderStageGLSL_Create);
 }
 
 ShaderManager::~ShaderManager()

@@ -83,6 +83,11 @@ int ShaderStageGLSL_ConstantCode(const char* name)
     return UNIFORM_NONE;
 }
 
+ShaderStage* ShaderStageGLSL_Create()
+{
+    return new ShaderStageGLSL();
+}
+
 void ShaderStageGLSL_SetScreenSizeFunction(ShaderScreenSizeFunction function)
 {
     s_screenSize = function ? function : ViewportSize;

@@ -43,6 +43,9 @@ enum EUniformConstant {
 // The constant code of a script name ("$frameTime"), or UNIFORM_NONE.
 int ShaderStageGLSL_ConstantCode(const char* name);
 
+// A new GLSL stage (the shader manager installs it as Shader's factory).
+ShaderStage* ShaderStageGLSL_Create();
+
 // The window size $screenSize takes. The renderer installs its screen
 // record; until then the GL viewport's size is used.
 typedef void (*ShaderScreenSizeFunction)(int& width, int& height);

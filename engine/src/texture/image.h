@@ -67,9 +67,10 @@ private:
     static void Refuse(const char* format, const char* path, const char* reason);
 };
 
-#define IMAGE_MAX_DIMENSION 16384             // pixels per side; larger images are refused by the readers
-#define IMAGE_MAX_PIXELS (4096 * 4096)         // width x height (64 MB at 32 bits); more is refused
-#define IMAGE_MAX_FILE_LENGTH (64 * 1024 * 1024) // bytes a reader takes into memory whole (JPEG); longer files are refused
-#define IMAGE_PNG_MAX_CHUNK (8 * 1024 * 1024)   // bytes of one PNG chunk kept in memory; a longer chunk fails the file
-#define IMAGE_PNG_MAX_CACHED_CHUNKS 128        // PNG chunks libpng may keep; more fail the file
-#define IMAGE_JPEG_MAX_MEMORY (160 * 1024 * 1024) // libjpeg's working memory; a file needing more fails
+// What the readers accept; a file beyond any of these is refused with a warning.
+#define IMAGE_MAX_DIMENSION 16384                 // pixels per side
+#define IMAGE_MAX_PIXELS (4096 * 4096)            // width x height: 64 MB at 32 bits
+#define IMAGE_MAX_FILE_LENGTH (64 * 1024 * 1024)  // bytes of a file read into memory whole (JPEG)
+#define IMAGE_PNG_MAX_CHUNK (8 * 1024 * 1024)     // bytes of one PNG chunk libpng may hold
+#define IMAGE_PNG_MAX_CACHED_CHUNKS 128           // PNG chunks libpng may keep
+#define IMAGE_JPEG_MAX_MEMORY (160 * 1024 * 1024) // libjpeg's working memory (whole-image buffers of progressive files)

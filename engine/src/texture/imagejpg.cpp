@@ -37,10 +37,11 @@ void ErrorExit(j_common_ptr info)
     longjmp(error->jump, 1);
 }
 
-// The fewest bytes of coded data a file of this header can have. A Huffman
-// coded scan spends at least one bit on each 8 x 8 block of each component it
-// holds, and a component is never smaller than its subsampled share of the
-// image. Arithmetic coding can spend almost nothing on a block: no bound.
+// The fewest bytes of coded data a file of this header can have. The first
+// scan codes every 8 x 8 block of at least one component, and Huffman coding
+// spends at least one bit on a block; a component has at least the blocks of
+// its subsampled share of the picture. Arithmetic coding can spend almost
+// nothing on a block, so it gives no bound.
 uint64_t MinimumCodedLength(const jpeg_decompress_struct& info)
 {
     if (info.arith_code)
@@ -95,9 +96,8 @@ struct MemoryDestination {
 
 // Decodes a JPEG held in memory into image. Kept apart from the file reading
 // so that no object with a destructor lives in the frame that libjpeg's error
-// exit jumps back into.
-// The size check is a callback of the reader, so that this function stays
-// free of objects with destructors.
+// exit jumps back into. checkSize and refuse are the image's own checks and
+// warnings, handed in by the reader.
 bool DecodeJPG(const uint8_t* bytes, size_t size, Image& image, const char* path,
                bool (*checkSize)(const char* path, uint64_t width, uint64_t height, uint64_t minimum, uint64_t length),
                void (*refuse)(const char* path, const char* reason))

@@ -6,11 +6,11 @@
 // repeated into three channels and alpha is dropped.
 //
 // libpng is given limits (size per side, bytes of one chunk, chunks kept),
-// and every ancillary chunk is passed over unread: the engine uses only the
-// header, palette, transparency and pixel data, and text, profile or colour
-// space chunks are where a small file can ask for much memory. The size in
-// the header is checked against the file's length before the pixels are
-// allocated.
+// and every ancillary chunk but transparency is passed over unread: the
+// engine uses only the header, palette, transparency and pixel data, and
+// text, profile or colour space chunks are where a small file can ask for
+// much memory. The size in the header is checked against the file's length
+// before the pixels are allocated.
 #include <png.h>
 
 #include <algorithm>

@@ -13,9 +13,10 @@
 //   are the lengths of the name and extra field that precede the data.
 // - The uncompressed size in the directory is a claim, not a fact: a stored
 //   entry holds exactly its compressed bytes, and deflate cannot expand data
-//   more than ZIP_MAX_DEFLATE_RATIO times. An entry claiming more is damaged:
-//   it is reported once, its size is taken as its bound (so nobody allocates
-//   for the claim) and every read of it fails.
+//   more than ZIP_MAX_DEFLATE_RATIO times. An entry whose claim cannot be
+//   true is damaged: it is reported once, the VFS gives its length as no
+//   more than its bound (so nobody allocates for the claim) and every read
+//   of it fails.
 //
 // Streams share the archive's FILE and seek before every read: the caller
 // serialises all use of one archive (the VFS holds its mutex).
