@@ -1,6 +1,8 @@
 # fire.fx: a camp fire.
 # Flames (emitter), embers (spline emitter), a glow on the ground (emitter)
-# and smoke (emitter), all with the particle shaders of shaders/particles.shader.
+# and smoke (emitter), with the particle shaders of shaders/particles.shader;
+# the flames use glsl/flame_soft (shaders/glsl.lshader), which draws them as
+# particles/flame_flicker does when GLSL is off.
 # Move the emitter to see the flames and the smoke trail behind it.
 
 # Flames: a steady stream of flickering flame sprites that rise, shrink and
@@ -10,7 +12,7 @@
 
 	#Emitter
 	numparticles 80
-	shader "particles/flame_flicker"
+	shader "glsl/flame_soft"
 	emitter_2d 0
 	emitter_xfixed 1    # flames stay upright when the camera looks down
 	emitter_once 0

@@ -13,6 +13,7 @@
 #include "gui/font.h"
 #include "gl/buffermanager.h"
 #include "gl/statemanager.h"
+#include "script/scriptmanager.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
 #include "shader/shaderparser.h"
@@ -43,6 +44,11 @@ protected:
     {
         TestInitConsole();
         FatalRecorder::Reset();
+        // The .lshader scripts of the data folder run in the interpreter.
+        if (!ScriptManager::GetInstance().IsInitialized()) {
+            CConsoleCapture quiet;
+            ScriptManager::GetInstance().Initialize();
+        }
         ASSERT_TRUE(m_context.Create(VIEW_SIZE, VIEW_SIZE)) << m_context.Error();
         ASSERT_TRUE(m_context.MakeCurrent()) << m_context.Error();
         TestResetRenderState(true);

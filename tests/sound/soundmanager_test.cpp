@@ -115,7 +115,8 @@ protected:
     // 16-bit output would be dithered, and silence would not be zero.
     void StartLoopback()
     {
-        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         ASSERT_TRUE(open && m_render);
         m_device = open(nullptr);
@@ -282,6 +283,30 @@ TEST_F(SoundTest, MaxSourcesKeepsItsRange)
     }
 }
 
+TEST_F(SoundTest, CommandsWantExactlyOneWord)
+{
+    StartLoopback();
+    const struct {
+        const char* line;
+        const char* usage;
+    } cases[] = {
+        {"Sound_Play", "^15Usage: ^6SoundPlay ^5[sound]\n"},
+        {"Sound_Play a.wav b.wav", "^15Usage: ^6SoundPlay ^5[sound]\n"},
+        {"Sound_MusicPlay", "^15Usage: ^6Sound_MusicPlay ^5[music file]\n"},
+        {"Sound_MusicPlay a.ogg b.ogg", "^15Usage: ^6Sound_MusicPlay ^5[music file]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CConsoleCapture capture;
+        Registry().Execute(c.line, false);
+        EXPECT_TRUE(capture.Contains(c.usage)) << capture.All();
+        EXPECT_FALSE(SoundManager::GetInstance().HasMusicThread());
+    }
+    Write("beep.wav", SquareWav(0.2f));
+    Registry().Execute("Sound_Play beep.wav", false);
+    EXPECT_GT(Render(1024), 2000);
+}
+
 TEST_F(SoundTest, ShortMusicWrapsToFillTheRing)
 {
     StartLoopback();
@@ -325,7 +350,8 @@ TEST_F(SoundTest, StopAndReplayLeaveNoThreadAndNoBuffers)
         for (int i = 0; i < c.plays; ++i) {
             sound.PlayMusic("loop.ogg");
             ASSERT_TRUE(sound.HasMusicThread());
-            buffers.insert(buffers.end(), sound.GetMusicBuffers(), sound.GetMusicBuffers() + SOUNDMANAGER_MUSIC_BUFFERS);
+            const ALuint* ring = sound.GetMusicBuffers();
+            buffers.insert(buffers.end(), ring, ring + SOUNDMANAGER_MUSIC_BUFFERS);
         }
         EXPECT_EQ(tasks + 1, CountTasks()); // one music thread, however many plays
         sound.StopMusic();

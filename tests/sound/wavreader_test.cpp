@@ -177,7 +177,8 @@ TEST(WavReaderTest, TableOfFiles)
 // touching a byte past the cut.
 TEST(WavReaderTest, TruncatedFilesStayInsideTheirBytes)
 {
-    const Bytes file = Riff({Fmt(1, 2, 22050, 16), Smpl(1), Chunk("LIST", Samples(3, 1)), Chunk("data", Samples(64, 0))});
+    const Bytes file =
+        Riff({Fmt(1, 2, 22050, 16), Smpl(1), Chunk("LIST", Samples(3, 1)), Chunk("data", Samples(64, 0))});
     int accepted = 0;
     for (size_t length = 0; length < file.size(); ++length) {
         std::unique_ptr<uint8_t[]> block(new uint8_t[length ? length : 1]);

@@ -29,6 +29,7 @@
 #include "core/clocale.h"
 #include "core/console.h"
 #include "core/engine.h"
+#include "core/registry.h"
 #include "gui/font.h"
 #include "particle/particleeffect.h"
 #include "particle/particlemanager.h"
@@ -51,7 +52,8 @@ namespace {
 
 const char* const RENDER_USAGE =
     "usage: vorlume-cli render FILE.fx --out DIR [--size WxH] [--fps N] [--duration S] [--seed N]\n"
-    "                          [--camera PITCH,YAW[,DISTANCE]] [--background grey|checker|gradient|R,G,B]\n";
+    "                          [--camera PITCH,YAW[,DISTANCE]] [--background grey|checker|gradient|R,G,B]\n"
+    "                          [-e LINE]...   console lines run before the first frame\n";
 
 // The view (size, camera, background) is the shared scene's.
 struct RenderOptions : CliSceneView {
@@ -60,6 +62,7 @@ struct RenderOptions : CliSceneView {
     int fps = 30;
     double duration = 2.0;          // seconds of effect time
     unsigned seed = 0;
+    std::vector<std::string> lines; // console lines (-e), run in order once the renderer is up
 };
 
 // Effect time of the frame being drawn, for the shader stages' animation.
@@ -116,7 +119,9 @@ bool ParseOptions(const std::vector<std::string>& args, RenderOptions& options, 
         const std::string& value = args[++i];
         double number = 0;
         std::vector<double> list;
-        if (arg == "--out") {
+        if (arg == "-e") {
+            options.lines.push_back(value);
+        } else if (arg == "--out") {
             options.out = value;
         } else if (arg == "--size") {
             if (!CliScene_ParseSize(value, options.width, options.height)) {
@@ -233,6 +238,10 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
 
     Renderer& renderer = Renderer::GetInstance();
     const uint32_t stateContext = CliScene_StartGraphics(options);
+    // After the scene's start-up, so that a line can switch off what it
+    // switched on (r_ext_shaderObjects 0 renders the fixed-function stages).
+    for (const std::string& line : options.lines)
+        Registry().Execute(line.c_str(), true);
 
     // Effect time, not wall time, from here on.
     ShaderStage_SetClock(FixedClock);
