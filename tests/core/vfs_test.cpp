@@ -277,9 +277,9 @@ TEST_F(VfsTest, StartupTakesAtMostFourValidSearchPathsAndLoadsTheirArchives)
     EXPECT_NE(std::string::npos, output.find("Invalid search path: " + m_dir + "/plain-file\n"));
     EXPECT_NE(std::string::npos, output.find("vfs: refused path longer than 256 characters: " + tooLong + "\n"));
     EXPECT_NE(std::string::npos, output.find("Loaded archive deflated.zip (6 file(s))\n")) << output;
-    // The comment hides the end record: no message, no entries.
-    EXPECT_EQ(std::string::npos, output.find("comment.zip"));
-    EXPECT_FALSE(vfs_exists("comment.txt"));
+    // The end record is found behind the archive comment.
+    EXPECT_NE(std::string::npos, output.find("Loaded archive comment.zip (1 file(s))\n")) << output;
+    EXPECT_TRUE(vfs_exists("comment.txt"));
     // The fifth valid path is never looked at.
     EXPECT_EQ(std::string::npos, output.find(e));
     EXPECT_FALSE(vfs_exists("stored/one.txt"));
@@ -858,7 +858,11 @@ TEST_F(VfsTest, DamagedOrTinyArchivesLoadWithoutEntries)
     WriteFileText(dir + "/tiny.zip", "PK\x05\x06");
     std::string output = Start(dir);
     EXPECT_NE(std::string::npos, output.find("Loaded archive bad-directory.zip (0 file(s))\n")) << output;
-    EXPECT_EQ(std::string::npos, output.find("tiny.zip"));
+    EXPECT_NE(std::string::npos,
+              output.find("vfs: bad-directory.zip: damaged central directory, read 0 of 1 entries\n"));
+    // Too short for an end record: reported, not mounted.
+    EXPECT_NE(std::string::npos, output.find("vfs: tiny.zip is not mounted: not a ZIP archive\n"));
+    EXPECT_EQ(std::string::npos, output.find("Loaded archive tiny.zip"));
     EXPECT_FALSE(vfs_exists("lost.txt"));
 }
 

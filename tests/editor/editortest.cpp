@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/fileconf.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "effectpreview.h"
 #include "support/testsupport.h"
@@ -28,9 +30,19 @@ int CScriptedDialogs::RunFileDialog(wxFileDialog& dialog, wxString& path)
 
 int CScriptedDialogs::RunMessageDialog(wxMessageDialog& dialog)
 {
+    const long style = dialog.GetMessageDialogStyle();
     m_messages.push_back(dialog.GetTitle() + "\n" + dialog.GetMessage());
-    m_messageStyles.push_back(dialog.GetMessageDialogStyle());
-    return wxID_OK;
+    m_messageStyles.push_back(style);
+    const bool question = (style & wxYES_NO) != 0;
+    m_messageButtons.push_back(question ? dialog.GetYesLabel() + "|" + dialog.GetNoLabel() + "|" +
+                                              dialog.GetCancelLabel()
+                                        : wxString());
+    if (!m_messageAnswers.empty()) {
+        const int answer = m_messageAnswers.front();
+        m_messageAnswers.erase(m_messageAnswers.begin());
+        return answer;
+    }
+    return question ? wxID_NO : wxID_OK;
 }
 
 namespace {
@@ -74,11 +86,15 @@ void CEditorTest::SetUp()
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
     FatalRecorder::Reset();
     CEffectPreview::ResetMouseSmoothing();
+    // A configuration of the test's own, so that nothing reaches the user's.
+    delete wxConfigBase::Set(new wxFileConfig("vorlume", wxEmptyString, wxString::FromUTF8(m_dir + "/vorlume.cfg"),
+                                              wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
 }
 
 void CEditorTest::TearDown()
 {
     CloseFrame();
+    delete wxConfigBase::Set(nullptr);
     FatalRecorder::Reset();
     if (!m_previousDir.empty() && chdir(m_previousDir.c_str()) != 0)
         ADD_FAILURE() << "cannot return to " << m_previousDir;
@@ -86,7 +102,7 @@ void CEditorTest::TearDown()
 
 CMainFrame* CEditorTest::OpenFrame()
 {
-    m_frame = new CMainFrame(EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
+    m_frame = new CMainFrame(m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     m_frame->SetDialogRunner(&m_dialogs);
     CEffectPreview* preview = m_frame->GetPreview();
     EXPECT_TRUE(PumpUntil([preview] { return preview->IsInitialised(); })) << "the preview never drew a frame";
@@ -98,9 +114,16 @@ void CEditorTest::CloseFrame()
     if (!m_frame)
         return;
     m_frame->Destroy();
-    m_frame = nullptr;
-    PumpUntil([] { return g_mainFrame == nullptr; });
-    EXPECT_EQ(g_mainFrame, nullptr) << "the frame was not destroyed";
+    EXPECT_TRUE(WaitForFrameGone()) << "the frame was not destroyed";
+}
+
+bool CEditorTest::WaitForFrameGone()
+{
+    wxWeakRef<CMainFrame> frame(m_frame);
+    const bool gone = PumpUntil([&frame] { return !frame; });
+    if (gone)
+        m_frame = nullptr;
+    return gone;
 }
 
 void CEditorTest::Command(int id)

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <wx/app.h>
+#include <wx/config.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->CallOnInit();
+    // Each test installs a configuration file of its own; none is made up in the user's home.
+    wxConfigBase::DontCreateOnDemand();
     SetFatalMessageBoxHandler(RecordMessageBox);
     if (!EditorApp_StartEngine())
         return 1;

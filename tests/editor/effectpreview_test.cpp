@@ -311,7 +311,7 @@ TEST_F(PreviewTest, AnEmittedEffectDrawsParticlesAndCountsItsSystems)
     const std::string fire = std::string(VORLUME_SOURCE_DIR) + "/data/effects/fire.fx";
     m_dialogs.AnswerFile(wxID_OK, fire);
     Command(wxID_OPEN);
-    ASSERT_GT(g_effect.GetNumSystems(), 0);
+    ASSERT_GT(Effect().GetNumSystems(), 0);
     ASSERT_NE(Preview()->GetInstance(), nullptr);
 
     // Particles are born as the tick count moves on: draw until some show.

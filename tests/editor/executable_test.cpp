@@ -1,6 +1,7 @@
 // The real program under the test's X display: it starts, shows its window,
 // draws an effect named on its command line, quits on Alt-X and leaves its log
-// and layout file behind.
+// and layout file behind; real key presses undo, and quitting with unsaved
+// work asks first.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +32,16 @@ std::string Shell(const std::string& command)
 
 class ExecutableTest : public CEditorTest {};
 
-// Starts the program with its output in log; returns its process id.
-pid_t StartEditor(const std::string& log, const char* effect)
+// Starts the program with its output in log and home as its home folder (its
+// configuration goes there, not into the user's); returns its process id.
+pid_t StartEditor(const std::string& log, const char* effect, const std::string& home)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         // One open file for both streams, so neither writes over the other.
         if (!freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
             _exit(126);
+        setenv("HOME", home.c_str(), 1);
         execl(VORLUME_EDITOR_EXE, VORLUME_EDITOR_EXE, effect, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -52,6 +55,20 @@ std::string FindMainWindow(pid_t pid)
     const std::string window = Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
                                      " --name '^Vorlume v0.71' 2>/dev/null | head -1");
     return window.substr(0, window.find('\n'));
+}
+
+// The window's title once it equals title, within a minute; else the last one seen.
+std::string WaitForTitle(const std::string& window, const std::string& title)
+{
+    std::string seen;
+    for (int i = 0; i < 600; ++i) {
+        seen = Shell("xdotool getwindowname " + window + " 2>/dev/null");
+        seen = seen.substr(0, seen.find('\n'));
+        if (seen == title)
+            break;
+        wxMilliSleep(100);
+    }
+    return seen;
 }
 
 // Waits up to two minutes for the program to end; its exit status, or -1 when
@@ -72,7 +89,7 @@ int WaitForExit(pid_t pid)
 TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
 {
     const std::string log = m_dir + "/out.log";
-    const pid_t pid = StartEditor(log, nullptr);
+    const pid_t pid = StartEditor(log, nullptr, m_dir);
     ASSERT_GT(pid, 0);
     const std::string window = FindMainWindow(pid);
     EXPECT_FALSE(window.empty()) << "the main window never showed";
@@ -104,7 +121,7 @@ TEST_F(ExecutableTest, OpensAnEffectFromTheCommandLineAndDrawsIt)
 {
     const std::string log = m_dir + "/fire.log";
     const std::string effect = std::string(VORLUME_SOURCE_DIR) + "/data/effects/fire.fx";
-    const pid_t pid = StartEditor(log, effect.c_str());
+    const pid_t pid = StartEditor(log, effect.c_str(), m_dir);
     ASSERT_GT(pid, 0);
     const std::string window = FindMainWindow(pid);
     ASSERT_FALSE(window.empty()) << "the main window never showed\n" << ReadFileText(log);
@@ -135,6 +152,50 @@ TEST_F(ExecutableTest, OpensAnEffectFromTheCommandLineAndDrawsIt)
     EXPECT_NE(ReadFileText(log).find("Effect: " + effect + ", 4 system(s)"), std::string::npos) << ReadFileText(log);
 
     Shell("xdotool windowfocus --sync " + window + " key alt+x");
+    EXPECT_EQ(WaitForExit(pid), 0) << ReadFileText(log);
+    const std::string out = ReadFileText(log);
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+}
+
+TEST_F(ExecutableTest, RealKeysUndoAndQuittingWithUnsavedWorkAsksFirst)
+{
+    const std::string log = m_dir + "/keys.log";
+    const pid_t pid = StartEditor(log, nullptr, m_dir);
+    ASSERT_GT(pid, 0);
+    const std::string window = FindMainWindow(pid);
+    ASSERT_FALSE(window.empty()) << "the main window never showed\n" << ReadFileText(log);
+    auto press = [&](const std::string& target, const char* keys) {
+        Shell("xdotool windowfocus --sync " + target + " key " + keys);
+    };
+
+    // Ctrl-N adds a system: unsaved work; Ctrl-Z takes it back; Ctrl-Shift-Z redoes it.
+    press(window, "ctrl+n");
+    EXPECT_EQ(WaitForTitle(window, "Vorlume v0.71*"), "Vorlume v0.71*");
+    press(window, "ctrl+z");
+    EXPECT_EQ(WaitForTitle(window, "Vorlume v0.71"), "Vorlume v0.71");
+    press(window, "ctrl+shift+z");
+    EXPECT_EQ(WaitForTitle(window, "Vorlume v0.71*"), "Vorlume v0.71*");
+
+    // Alt-X asks before the work goes; the question is a window of its own.
+    press(window, "alt+x");
+    std::string question;
+    for (int i = 0; i < 600 && question.empty(); ++i) {
+        const std::string windows = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                          " --name '^Vorlume v0.71$' 2>/dev/null");
+        size_t start = 0;
+        for (size_t end; (end = windows.find('\n', start)) != std::string::npos; start = end + 1)
+            if (windows.substr(start, end - start) != window)
+                question = windows.substr(start, end - start);
+        if (question.empty())
+            wxMilliSleep(100);
+    }
+    ASSERT_FALSE(question.empty()) << "Alt-X asked nothing\n" << ReadFileText(log);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program quit without waiting for the answer";
+    Shell("import -window root " + m_dir + "/question.png 2>/dev/null");
+
+    // Don't Save (its mnemonic is N): the program ends, cleanly.
+    press(question, "alt+n");
     EXPECT_EQ(WaitForExit(pid), 0) << ReadFileText(log);
     const std::string out = ReadFileText(log);
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -120,7 +122,7 @@ protected:
 TEST_F(FrameTest, StartsWithTheMenusToolsAndStatusFieldsItIsBuiltWith)
 {
     // Read before any event is processed: the preview writes fields 2 and 3 on every frame.
-    m_frame = new CMainFrame(EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
+    m_frame = new CMainFrame(m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     wxStatusBar* status = m_frame->GetStatusBar();
     ASSERT_EQ(status->GetFieldsCount(), 4);
     const int widths[4] = {-1, 200, 100, 100};
@@ -133,12 +135,13 @@ TEST_F(FrameTest, StartsWithTheMenusToolsAndStatusFieldsItIsBuiltWith)
     EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71");
     EXPECT_EQ(m_frame->GetName(), "frame");
     EXPECT_EQ(m_frame->GetMinSize(), wxSize(640, 480));
-    EXPECT_EQ(g_selectedSystem, -1);
+    EXPECT_EQ(SelectedIndex(), -1);
 
     wxMenuBar* bar = m_frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
-    const char* menus[4] = {"&File", "&View", "&Effect", "&Help"};
-    for (int i = 0; i < 4; ++i)
+    // The four menus in their order; the Edit menu (undo and redo) comes after File.
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    const char* menus[5] = {"&File", "E&dit", "&View", "&Effect", "&Help"};
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(bar->GetMenuLabel(i), menus[i]);
 
     for (const MenuCase& c : s_menuItems) {
@@ -197,16 +200,16 @@ TEST_F(FrameTest, AddingUpToSixteenSystemsSelectsEachAndThenDisablesAdd)
     OpenFrame();
     for (int i = 0; i < PARTICLE_EFFECT_MAX_SYSTEMS; ++i) {
         Command(ID_ADD_SYSTEM);
-        ASSERT_EQ(g_effect.GetNumSystems(), i + 1);
-        EXPECT_EQ(g_selectedSystem, i);
+        ASSERT_EQ(Effect().GetNumSystems(), i + 1);
+        EXPECT_EQ(SelectedIndex(), i);
         EXPECT_TRUE(RemoveEnabled());
-        EXPECT_EQ(std::string(g_effect.GetSystem(i)->type->systemName), "emitter");
+        EXPECT_EQ(std::string(Effect().GetSystem(i)->type->systemName), "emitter");
     }
     EXPECT_FALSE(Item(ID_ADD_SYSTEM)->IsEnabled());
     EXPECT_FALSE(Tools()->GetToolEnabled(ID_ADD_SYSTEM));
 
     Command(ID_REMOVE_SYSTEM);
-    EXPECT_EQ(g_effect.GetNumSystems(), PARTICLE_EFFECT_MAX_SYSTEMS - 1);
+    EXPECT_EQ(Effect().GetNumSystems(), PARTICLE_EFFECT_MAX_SYSTEMS - 1);
     EXPECT_TRUE(Item(ID_ADD_SYSTEM)->IsEnabled());
     EXPECT_TRUE(Tools()->GetToolEnabled(ID_ADD_SYSTEM));
     EXPECT_TRUE(FatalRecorder::Texts().empty());
@@ -230,17 +233,17 @@ TEST_F(FrameTest, RemovingSelectsTheSystemThatTookTheIndexOrTheOneBefore)
         AddSystems(c.count);
         // Tell the systems apart by a value the definitions keep.
         for (int i = 0; i < c.count; ++i)
-            static_cast<int*>(g_effect.GetSystem(i)->definition->GetData())[0] = 100 + i;
+            static_cast<int*>(Effect().GetSystem(i)->definition->GetData())[0] = 100 + i;
         m_frame->SelectSystem(c.selected);
         Command(ID_REMOVE_SYSTEM);
-        EXPECT_EQ(g_effect.GetNumSystems(), c.count - 1);
-        EXPECT_EQ(g_selectedSystem, c.expected);
+        EXPECT_EQ(Effect().GetNumSystems(), c.count - 1);
+        EXPECT_EQ(SelectedIndex(), c.expected);
         EXPECT_EQ(RemoveEnabled(), c.expected != -1);
         EXPECT_EQ(RemoveDisabled(), c.expected == -1);
         for (int i = 0, kept = 0; i < c.count; ++i) {
             if (i == c.selected)
                 continue;
-            EXPECT_EQ(g_effect.GetSystem(kept++)->definition->GetNumParticles(), 100 + i);
+            EXPECT_EQ(Effect().GetSystem(kept++)->definition->GetNumParticles(), 100 + i);
         }
     }
     EXPECT_TRUE(FatalRecorder::Texts().empty());
@@ -255,11 +258,11 @@ TEST_F(FrameTest, AnInvalidSelectionIsReportedAndChangesNothing)
         FatalRecorder::Reset();
         m_frame->SelectSystem(bad);
         ASSERT_EQ(FatalRecorder::Texts().size(), 1u) << bad;
-        EXPECT_NE(FatalRecorder::Texts()[0].find("Assert Failed:\nnewId<g_effect.GetNumSystems() && newId >= -1 "
+        EXPECT_NE(FatalRecorder::Texts()[0].find("Assert Failed:\nnewId<Effect().GetNumSystems() && newId >= -1 "
                                                  "(src/frame:"),
                   std::string::npos)
             << FatalRecorder::Texts()[0];
-        EXPECT_EQ(g_selectedSystem, 0);
+        EXPECT_EQ(SelectedIndex(), 0);
         EXPECT_TRUE(RemoveEnabled());
     }
 }
@@ -276,9 +279,9 @@ TEST_F(FrameTest, NewAndOpenSelectNothingAndRetitleTheWindow)
     EXPECT_EQ(m_dialogs.m_fileRequests[0].title, "Open Material File");
     EXPECT_EQ(m_dialogs.m_fileRequests[0].wildcard, "Particle Effect File (*.fx) |*.fx|All Files (*.*)|*.*");
     EXPECT_TRUE(m_dialogs.m_fileRequests[0].style & wxFD_OPEN);
-    EXPECT_EQ(g_effect.GetNumSystems(), 2);
-    EXPECT_EQ(g_effect.GetSystem(1)->definition->GetNumParticles(), 11);
-    EXPECT_EQ(g_selectedSystem, -1);
+    EXPECT_EQ(Effect().GetNumSystems(), 2);
+    EXPECT_EQ(Effect().GetSystem(1)->definition->GetNumParticles(), 11);
+    EXPECT_EQ(SelectedIndex(), -1);
     EXPECT_TRUE(RemoveDisabled());
     EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + two);
     EXPECT_EQ(m_frame->GetFileName(), two);
@@ -287,24 +290,29 @@ TEST_F(FrameTest, NewAndOpenSelectNothingAndRetitleTheWindow)
     m_frame->SelectSystem(1);
     m_dialogs.AnswerFile(wxID_CANCEL);
     Command(wxID_OPEN);
-    EXPECT_EQ(g_effect.GetNumSystems(), 2);
-    EXPECT_EQ(g_selectedSystem, 1);
+    EXPECT_EQ(Effect().GetNumSystems(), 2);
+    EXPECT_EQ(SelectedIndex(), 1);
     EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + two);
 
-    // A file that cannot be read: an empty effect, the failure logged, the name taken over.
+    // A file that cannot be read: the failure logged and shown; the effect,
+    // its selection and the title stay.
     const std::string missing = m_dir + "/missing.fx";
     CConsoleCapture capture;
     m_dialogs.AnswerFile(wxID_OK, missing);
     Command(wxID_OPEN);
-    EXPECT_EQ(g_effect.GetNumSystems(), 0);
+    EXPECT_EQ(Effect().GetNumSystems(), 2);
     EXPECT_TRUE(capture.Contains("missing.fx")) << capture.All();
-    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + missing);
-    EXPECT_TRUE(RemoveDisabled());
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + two);
+    ASSERT_EQ(m_dialogs.m_messages.size(), 1u);
+    EXPECT_NE(m_dialogs.m_messages[0].find("Unable to load effect file " + missing), wxNOT_FOUND)
+        << m_dialogs.m_messages[0];
+    EXPECT_EQ(SelectedIndex(), 1);
+    EXPECT_TRUE(RemoveEnabled());
 
     AddSystems(1);
     Command(wxID_NEW);
-    EXPECT_EQ(g_effect.GetNumSystems(), 0);
-    EXPECT_EQ(g_selectedSystem, -1);
+    EXPECT_EQ(Effect().GetNumSystems(), 0);
+    EXPECT_EQ(SelectedIndex(), -1);
     EXPECT_TRUE(RemoveDisabled());
     EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71");
     EXPECT_TRUE(m_frame->GetFileName().empty());
@@ -354,7 +362,7 @@ TEST_F(FrameTest, SaveOnAnUntitledEffectAsksForAFileThenSavesThere)
     // What was saved opens as it was.
     m_dialogs.AnswerFile(wxID_OK, other);
     Command(wxID_OPEN);
-    EXPECT_EQ(g_effect.GetNumSystems(), 3);
+    EXPECT_EQ(Effect().GetNumSystems(), 3);
 }
 
 TEST_F(FrameTest, BackgroundMenuItemsAndToolsStayInStep)
@@ -484,6 +492,7 @@ TEST_F(FrameTest, AboutShowsTheProductTitleAndTwoMoreLines)
     EXPECT_EQ(shown.Freq('\n'), 3) << shown; // caption, then three lines
     EXPECT_TRUE(m_dialogs.m_messageStyles[0] & wxOK);
     EXPECT_TRUE(m_dialogs.m_messageStyles[0] & wxICON_INFORMATION);
+    EXPECT_EQ(shown.find("example."), wxNOT_FOUND) << "a placeholder address: " << shown;
 }
 
 TEST_F(FrameTest, ResetViewAndReloadReachThePreview)
@@ -550,7 +559,121 @@ TEST_F(FrameTest, CommandsThatDropDefinitionsStopTheLiveSystemsFirst)
     CloseFrame();
     EXPECT_EQ(ParticleManager().GetNumInstances(), 0);
     EXPECT_EQ(ParticleManager().GetNumLive(), 0);
-    EXPECT_EQ(g_effect.GetNumSystems(), 0);
+    EXPECT_EQ(Effect().GetNumSystems(), 0);
+}
+
+// Every accelerator of a menu item, with the item's label.
+void CollectAccelerators(wxMenu* menu, std::vector<std::pair<std::pair<int, int>, wxString>>& keys)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->GetSubMenu()) {
+            CollectAccelerators(item->GetSubMenu(), keys);
+            continue;
+        }
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        if (accel)
+            keys.push_back({{accel->GetFlags(), accel->GetKeyCode()}, item->GetItemLabel()});
+        for (const wxAcceleratorEntry& extra : item->GetExtraAccels())
+            keys.push_back({{extra.GetFlags(), extra.GetKeyCode()}, item->GetItemLabel() + " (extra)"});
+    }
+}
+
+TEST_F(FrameTest, NewCommandsTakeKeysThatNoOtherItemUses)
+{
+    OpenFrame();
+    struct Case {
+        int id;
+        const char* label;
+        const char* help;
+        int flags, key;
+    };
+    const Case added[] = {
+        {wxID_UNDO, "&Undo\tCtrl+Z", "Undo the last change", wxACCEL_CTRL, 'Z'},
+        {wxID_REDO, "&Redo\tCtrl+Y", "Redo the last undone change", wxACCEL_CTRL, 'Y'},
+        {ID_DUPLICATE_SYSTEM, "&Duplicate Selected System\tCtrl+D",
+         "Add a copy of the selected particle system after it", wxACCEL_CTRL, 'D'},
+        {ID_MOVE_SYSTEM_UP, "Move Selected System &Up\tCtrl+Up", "Move the selected particle system one place up",
+         wxACCEL_CTRL, WXK_UP},
+        {ID_MOVE_SYSTEM_DOWN, "Move Selected System Do&wn\tCtrl+Down",
+         "Move the selected particle system one place down", wxACCEL_CTRL, WXK_DOWN},
+    };
+    for (const Case& c : added) {
+        SCOPED_TRACE(c.label);
+        wxMenuItem* item = Item(c.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetItemLabel(), c.label);
+        EXPECT_EQ(item->GetHelp(), c.help);
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        ASSERT_TRUE(accel);
+        EXPECT_EQ(accel->GetFlags(), c.flags);
+        EXPECT_EQ(accel->GetKeyCode(), c.key);
+    }
+    // Redo also answers Ctrl+Shift+Z.
+    const wxVector<wxAcceleratorEntry>& extra = Item(wxID_REDO)->GetExtraAccels();
+    ASSERT_EQ(extra.size(), 1u);
+    EXPECT_EQ(extra[0].GetFlags(), wxACCEL_CTRL | wxACCEL_SHIFT);
+    EXPECT_EQ(extra[0].GetKeyCode(), 'Z');
+
+    // No two items share a key, except the Alt-G pair the editor has always had.
+    std::vector<std::pair<std::pair<int, int>, wxString>> keys;
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        CollectAccelerators(bar->GetMenu(i), keys);
+    EXPECT_GE(keys.size(), 20u);
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = i + 1; j < keys.size(); ++j) {
+            if (keys[i].first != keys[j].first)
+                continue;
+            const bool altG = keys[i].first == std::make_pair(static_cast<int>(wxACCEL_ALT), static_cast<int>('G'));
+            EXPECT_TRUE(altG) << keys[i].second << " and " << keys[j].second << " share a key";
+        }
+    // The Edit menu's mnemonic (Alt-D) is no item's key either.
+    EXPECT_EQ(bar->GetMenuLabel(1), "E&dit");
+    for (const auto& key : keys)
+        EXPECT_NE(key.first, std::make_pair(static_cast<int>(wxACCEL_ALT), static_cast<int>('D'))) << key.second;
+}
+
+TEST_F(FrameTest, DuplicateAndMoveFollowTheSelection)
+{
+    OpenFrame();
+    auto enabled = [this](int id) { return Item(id)->IsEnabled(); };
+    for (int id : {ID_DUPLICATE_SYSTEM, ID_MOVE_SYSTEM_UP, ID_MOVE_SYSTEM_DOWN})
+        EXPECT_FALSE(enabled(id)) << "nothing selected, command " << id;
+    AddSystems(3);
+    for (int i = 0; i < 3; ++i)
+        static_cast<int*>(Effect().GetSystem(i)->definition->GetData())[0] = 100 + i;
+
+    struct Step {
+        const char* name;
+        int select;           // before the command; -2 keeps the selection
+        int command;
+        std::vector<int> order; // numparticles of the systems afterwards
+        int selected;
+    };
+    const Step steps[] = {
+        {"duplicate the first", 0, ID_DUPLICATE_SYSTEM, {100, 100, 101, 102}, 1},
+        {"move the copy down", -2, ID_MOVE_SYSTEM_DOWN, {100, 101, 100, 102}, 2},
+        {"move the last up", 3, ID_MOVE_SYSTEM_UP, {100, 101, 102, 100}, 2},
+        {"undo the move", -2, wxID_UNDO, {100, 101, 100, 102}, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.select != -2)
+            m_frame->SelectSystem(step.select);
+        Command(step.command);
+        std::vector<int> order;
+        for (int i = 0; i < Effect().GetNumSystems(); ++i)
+            order.push_back(Effect().GetSystem(i)->definition->GetNumParticles());
+        EXPECT_EQ(order, step.order);
+        EXPECT_EQ(SelectedIndex(), step.selected);
+        const int count = Effect().GetNumSystems();
+        EXPECT_EQ(enabled(ID_MOVE_SYSTEM_UP), step.selected > 0);
+        EXPECT_EQ(enabled(ID_MOVE_SYSTEM_DOWN), step.selected < count - 1);
+        EXPECT_TRUE(enabled(ID_DUPLICATE_SYSTEM));
+    }
+    AddSystems(PARTICLE_EFFECT_MAX_SYSTEMS - Effect().GetNumSystems());
+    EXPECT_FALSE(enabled(ID_DUPLICATE_SYSTEM)) << "the effect is full";
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The properties dock: the grid each system type gets, edits written into the
 // definition, type changes, and the shader chooser, driven through the grid's
 // own change events and the type chooser's selection event.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -124,9 +125,9 @@ protected:
         CEditorTest::TearDown();
     }
 
-    CPropertiesDock* Dock() { return g_propertiesDock; }
+    CPropertiesDock* Dock() { return m_frame->GetPropertiesDock(); }
     wxPropertyGrid* Grid() { return Dock()->GetGrid(); }
-    ParticleEffectSystem* Selected() { return g_effect.GetSystem(g_selectedSystem); }
+    ParticleEffectSystem* Selected() { return Effect().GetSystem(SelectedIndex()); }
     template <class T>
     T& Settings()
     {
@@ -153,7 +154,7 @@ protected:
         ASSERT_STREQ(Selected()->type->systemName, type);
     }
     // Shows the selected system again, after a test wrote into its record.
-    void Reshow() { m_frame->SelectSystem(g_selectedSystem); }
+    void Reshow() { m_frame->SelectSystem(SelectedIndex()); }
 
     std::vector<std::string> Rows()
     {
@@ -173,14 +174,14 @@ protected:
     // Changes a row as its editor would; true when the preview restarted.
     bool Edit(const char* name, const wxVariant& value)
     {
-        Editor_ResetParticleManager();
-        EXPECT_EQ(g_preview->GetInstance(), nullptr);
+        ParticleManager().Reset();
+        EXPECT_EQ(m_frame->GetPreview()->GetInstance(), nullptr);
         wxPGProperty* property = Grid()->GetPropertyByName(name);
         EXPECT_NE(property, nullptr) << name;
         if (!property)
             return false;
         EXPECT_TRUE(Grid()->ChangePropertyValue(property, value)) << name;
-        return g_preview->GetInstance() != nullptr;
+        return m_frame->GetPreview()->GetInstance() != nullptr;
     }
 };
 
@@ -274,13 +275,13 @@ TEST_F(PropertiesTest, TheSplineEmitterKeepsItsCurvesForTheSplineEditor)
     ASSERT_NE(color, rows.end());
     EXPECT_EQ(*(color + 1), "#Size");
 
-    ASSERT_NE(g_splineEditor, nullptr);
-    wxComboBox* properties = g_splineEditor->GetPropertyChoice();
+    ASSERT_NE(m_frame->GetSplineEditor(), nullptr);
+    wxComboBox* properties = m_frame->GetSplineEditor()->GetPropertyChoice();
     ASSERT_EQ(properties->GetCount(), 3u);
     EXPECT_EQ(properties->GetString(0), "color");
     EXPECT_EQ(properties->GetString(1), "emitter_position");
     EXPECT_EQ(properties->GetString(2), "size");
-    EXPECT_EQ(g_splineEditor->GetDataSource(), Selected()->definition->GetData());
+    EXPECT_EQ(m_frame->GetSplineEditor()->GetDataSource(), Selected()->definition->GetData());
 
     // No system: nothing in either pane.
     m_frame->SelectSystem(-1);
@@ -288,8 +289,8 @@ TEST_F(PropertiesTest, TheSplineEmitterKeepsItsCurvesForTheSplineEditor)
     EXPECT_TRUE(Grid()->GetIterator(wxPG_ITERATE_ALL).AtEnd());
     EXPECT_EQ(Dock()->GetData(), nullptr);
     EXPECT_EQ(properties->GetCount(), 0u);
-    EXPECT_EQ(g_splineEditor->GetNumSplines(), 0);
-    EXPECT_EQ(g_splineEditor->GetDataSource(), nullptr);
+    EXPECT_EQ(m_frame->GetSplineEditor()->GetNumSplines(), 0);
+    EXPECT_EQ(m_frame->GetSplineEditor()->GetDataSource(), nullptr);
 }
 
 TEST_F(PropertiesTest, EditsWriteIntoTheDefinitionAndRestartThePreview)
@@ -343,7 +344,7 @@ TEST_F(PropertiesTest, EditsWriteIntoTheDefinitionAndRestartThePreview)
     EXPECT_EQ(spline.m_emitterDelay, 0.75f);
 
     // The first system kept its edits.
-    EXPECT_EQ(static_cast<ParticleEmitterSettings*>(g_effect.GetSystem(0)->definition->GetData())->m_numParticles, 42);
+    EXPECT_EQ(static_cast<ParticleEmitterSettings*>(Effect().GetSystem(0)->definition->GetData())->m_numParticles, 42);
     EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
@@ -385,12 +386,12 @@ TEST_F(PropertiesTest, SelectingASystemSetsTheChooserWithoutChangingTheType)
 
     m_frame->SelectSystem(0);
     EXPECT_EQ(Dock()->GetTypeChoice()->GetValue(), "flare");
-    EXPECT_STREQ(g_effect.GetSystem(0)->type->systemName, "flare");
-    EXPECT_EQ(g_effect.GetSystem(0)->definition.get(), flare) << "the definition was replaced";
+    EXPECT_STREQ(Effect().GetSystem(0)->type->systemName, "flare");
+    EXPECT_EQ(Effect().GetSystem(0)->definition.get(), flare) << "the definition was replaced";
     m_frame->SelectSystem(1);
     EXPECT_EQ(Dock()->GetTypeChoice()->GetValue(), "beam");
-    EXPECT_STREQ(g_effect.GetSystem(1)->type->systemName, "beam");
-    EXPECT_EQ(Rows(), ExpectedRows(g_effect.GetSystem(1)->type->properties));
+    EXPECT_STREQ(Effect().GetSystem(1)->type->systemName, "beam");
+    EXPECT_EQ(Rows(), ExpectedRows(Effect().GetSystem(1)->type->properties));
     EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
@@ -413,13 +414,13 @@ TEST_F(PropertiesTest, ATypeChangeStopsTheLiveSystemsThenGivesTheNewTypesDefault
     AddSystem("spline_emitter");
     Selected()->definition.reset(new CProbeDef);
     Reshow();
-    g_preview->EmitEffect();
+    m_frame->GetPreview()->EmitEffect();
     ASSERT_GT(ParticleManager().GetNumInstances(), 0);
     ASSERT_GT(static_cast<CParticleSplineEmitterDef*>(Selected()->definition.get())->GetNumReaders(), 0);
 
-    Editor_ResetParticleManager();
+    ParticleManager().Reset();
     ASSERT_EQ(ParticleManager().GetNumInstances(), 0);
-    g_preview->EmitEffect();
+    m_frame->GetPreview()->EmitEffect();
     s_liveAtDeletion = s_instancesAtDeletion = -1;
     ChooseType("beam");
     EXPECT_EQ(s_liveAtDeletion, 0) << "live systems still ran when their definition was deleted";
@@ -429,10 +430,10 @@ TEST_F(PropertiesTest, ATypeChangeStopsTheLiveSystemsThenGivesTheNewTypesDefault
     std::unique_ptr<CParticleSystemDef> reference(ParticleSystem_CreateDefinition("beam"));
     reference->SetDefaults();
     EXPECT_TRUE(SameRecord(Selected()->type->properties, Selected()->definition->GetData(), reference->GetData()));
-    EXPECT_NE(g_preview->GetInstance(), nullptr) << "the preview did not restart";
+    EXPECT_NE(m_frame->GetPreview()->GetInstance(), nullptr) << "the preview did not restart";
     EXPECT_EQ(Dock()->GetData(), Selected()->definition->GetData());
     EXPECT_EQ(Rows(), ExpectedRows(Selected()->type->properties));
-    EXPECT_EQ(g_splineEditor->GetPropertyChoice()->GetCount(), 0u);
+    EXPECT_EQ(m_frame->GetSplineEditor()->GetPropertyChoice()->GetCount(), 0u);
 
     // Edited values do not survive a type change, even back to the same type.
     ChooseType("spline_emitter");
@@ -442,7 +443,7 @@ TEST_F(PropertiesTest, ATypeChangeStopsTheLiveSystemsThenGivesTheNewTypesDefault
     splineReference->SetDefaults();
     EXPECT_TRUE(
         SameRecord(Selected()->type->properties, Selected()->definition->GetData(), splineReference->GetData()));
-    EXPECT_EQ(g_splineEditor->GetPropertyChoice()->GetCount(), 3u);
+    EXPECT_EQ(m_frame->GetSplineEditor()->GetPropertyChoice()->GetCount(), 3u);
     EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
@@ -473,7 +474,7 @@ TEST_F(PropertiesTest, SavingAfterEditsWritesTheEditedValues)
     ASSERT_TRUE(loaded.Load(path.c_str()));
     ASSERT_EQ(loaded.GetNumSystems(), 2);
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(SameRecord(g_effect.GetSystem(i)->type->properties, g_effect.GetSystem(i)->definition->GetData(),
+        EXPECT_TRUE(SameRecord(Effect().GetSystem(i)->type->properties, Effect().GetSystem(i)->definition->GetData(),
                                loaded.GetSystem(i)->definition->GetData()))
             << "system " << i;
 }
@@ -508,7 +509,7 @@ TEST_F(PropertiesTest, TheShaderButtonAsksTheShadersWindow)
         ASSERT_TRUE(Grid()->SelectProperty(shader, true));
         wxWindow* button = Grid()->GetEditorControlSecondary();
         ASSERT_NE(button, nullptr) << "no \"...\" button";
-        Editor_ResetParticleManager();
+        ParticleManager().Reset();
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());
         click.SetEventObject(button);
         button->ProcessWindowEvent(click);
@@ -516,7 +517,7 @@ TEST_F(PropertiesTest, TheShaderButtonAsksTheShadersWindow)
         const wxString before = c.restarted ? wxString("particles/old") : wxString(c.stored);
         EXPECT_EQ(s_picker.asked, before);
         EXPECT_EQ(s.m_shader, c.stored);
-        EXPECT_EQ(g_preview->GetInstance() != nullptr, c.restarted);
+        EXPECT_EQ(m_frame->GetPreview()->GetInstance() != nullptr, c.restarted);
         Grid()->ClearSelection();
     }
 }
@@ -557,10 +558,47 @@ TEST_F(PropertiesTest, UnreachableTypesAndMissingSelectionsReportAndChangeNothin
     event.SetEventObject(choice);
     choice->ProcessWindowEvent(event);
     ASSERT_EQ(FatalRecorder::Texts().size(), 1u);
-    EXPECT_NE(FatalRecorder::Texts()[0].find("g_selectedSystem != -1"), std::string::npos);
-    EXPECT_STREQ(g_effect.GetSystem(0)->type->systemName, "emitter");
+    EXPECT_NE(FatalRecorder::Texts()[0].find("SelectedIndex() != -1"), std::string::npos);
+    EXPECT_STREQ(Effect().GetSystem(0)->type->systemName, "emitter");
     EXPECT_EQ(s.m_numParticles, before);
     FatalRecorder::Reset();
+}
+
+TEST_F(PropertiesTest, NamesShowInFullAndADraggedNameColumnKeepsItsWidth)
+{
+    OpenFrame();
+    // The widest name of each type fits in the name column.
+    int widest = 0;
+    for (const char* type : {"emitter", "spline_emitter"}) {
+        SCOPED_TRACE(type);
+        AddSystem(type);
+        for (wxPropertyGridIterator it = Grid()->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it) {
+            if ((*it)->IsCategory())
+                continue;
+            const int width = Grid()->GetTextExtent((*it)->GetLabel()).x;
+            widest = std::max(widest, width);
+            EXPECT_GT(Grid()->GetSplitterPosition(), width) << (*it)->GetLabel() << " is cut";
+        }
+    }
+    EXPECT_GT(widest, Grid()->GetTextExtent("emitter_emit").x) << "the names were not measured";
+    EXPECT_EQ(Dock()->GetNameColumnWidth(), -1);
+
+    // The user drags the column edge: that width stays for every system shown
+    // after, and for the next window.
+    const int dragged = Grid()->GetSplitterPosition() + 37;
+    Grid()->SetSplitterPosition(dragged);
+    wxPropertyGridEvent drag(wxEVT_PG_COL_END_DRAG, Grid()->GetId());
+    drag.SetEventObject(Grid());
+    drag.SetPropertyGrid(Grid());
+    Grid()->ProcessWindowEvent(drag);
+    EXPECT_EQ(Dock()->GetNameColumnWidth(), dragged);
+    m_frame->SelectSystem(0);
+    EXPECT_EQ(Grid()->GetSplitterPosition(), dragged);
+    CloseFrame();
+    OpenFrame();
+    AddSystem("beam");
+    EXPECT_EQ(Dock()->GetNameColumnWidth(), dragged);
+    EXPECT_EQ(Grid()->GetSplitterPosition(), dragged);
 }
 
 } // namespace

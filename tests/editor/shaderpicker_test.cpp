@@ -126,9 +126,9 @@ private:
 
 class ShaderPickerTest : public CEditorTest {
 protected:
-    CShadersDock* Dock() { return g_shadersDock; }
-    CTexturePreviewCanvas* Thumbnails() { return g_shadersDock->GetThumbnails(); }
-    wxTreeCtrl* Tree() { return g_shadersDock->GetTree(); }
+    CShadersDock* Dock() { return m_frame->GetShadersDock(); }
+    CTexturePreviewCanvas* Thumbnails() { return Dock()->GetThumbnails(); }
+    wxTreeCtrl* Tree() { return Dock()->GetTree(); }
 
     // The canvas has drawn, laid out at its final size.
     std::function<bool()> CanvasReady()
@@ -170,8 +170,8 @@ protected:
     }
     void TearDown() override
     {
-        if (g_shadersDock)
-            g_shadersDock->Hide();
+        if (m_frame)
+            Dock()->Hide();
         CEditorTest::TearDown();
     }
 };

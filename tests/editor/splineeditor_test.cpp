@@ -17,6 +17,7 @@
 #include "effectpreview.h"
 #include "math/spline/spline.h"
 #include "particle/particleeffect.h"
+#include "particle/particlemanager.h"
 #include "particle/systems/particlesplineemitterdef.h"
 #include "propertiesdock.h"
 #include "splineeditor.h"
@@ -41,13 +42,13 @@ protected:
     {
         OpenFrame();
         Command(ID_ADD_SYSTEM);
-        wxComboBox* choice = g_propertiesDock->GetTypeChoice();
+        wxComboBox* choice = m_frame->GetPropertiesDock()->GetTypeChoice();
         choice->SetStringSelection("spline_emitter");
         wxCommandEvent event(wxEVT_COMBOBOX, choice->GetId());
         event.SetEventObject(choice);
         choice->ProcessWindowEvent(event);
-        ASSERT_STREQ(g_effect.GetSystem(0)->type->systemName, "spline_emitter");
-        ASSERT_NE(g_splineEditor, nullptr);
+        ASSERT_STREQ(Effect().GetSystem(0)->type->systemName, "spline_emitter");
+        ASSERT_NE(m_frame->GetSplineEditor(), nullptr);
         // The graph's window gets room enough for cells of several pixels.
         wxAuiManager& panes = m_frame->GetLayoutManager()->GetPaneManager();
         panes.GetPane(m_frame->GetGraphDockWindow()).FloatingSize(520, 420);
@@ -67,11 +68,11 @@ protected:
         m_h = canvas->GetHeight();
         ASSERT_GT(m_h, 60) << "the snap cases need cells of several pixels";
     }
-    CSplineEditor* Editor() { return g_splineEditor; }
+    CSplineEditor* Editor() { return m_frame->GetSplineEditor(); }
     CTexturePreviewCanvas* Canvas() { return Editor()->GetCanvas(); }
     ParticleSplineEmitterSettings& Settings()
     {
-        return *static_cast<ParticleSplineEmitterSettings*>(g_effect.GetSystem(0)->definition->GetData());
+        return *static_cast<ParticleSplineEmitterSettings*>(Effect().GetSystem(0)->definition->GetData());
     }
     CSpline* Current() { return Editor()->GetCurrentCurve()->spline; }
 

@@ -1,7 +1,9 @@
-// The Systems dock: rows drawn for g_effect's systems (read back from the
+// The Systems dock: rows drawn for the document's systems (read back from the
 // canvas), clicks that select systems, and the scroll range that follows the
 // row count.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/menu.h>
 #include <wx/toplevel.h>
@@ -11,6 +13,7 @@
 #include "docking/layoutmanager.h"
 #include "editortest.h"
 #include "effectpreview.h"
+#include "particle/particlemanager.h"
 #include "shader/shadermanager.h"
 #include "support/testsupport.h"
 #include "systemsdock.h"
@@ -41,9 +44,9 @@ protected:
         for (int i = 0; i < count; ++i)
             Command(ID_ADD_SYSTEM);
         // The list reads the definitions only: live particles would just slow the preview down.
-        Editor_ResetParticleManager();
+        ParticleManager().Reset();
         m_frame->SelectSystem(-1);
-        ASSERT_EQ(g_effect.GetNumSystems(), count);
+        ASSERT_EQ(Effect().GetNumSystems(), count);
         ASSERT_TRUE(WaitForCanvas(Canvas())) << "the systems canvas never drew";
         CTexturePreviewCanvas* canvas = Canvas();
         ASSERT_TRUE(PumpUntil([canvas] { return canvas->GetWidth() > 200 && canvas->GetHeight() > 4 * ROW; }, 200))
@@ -61,7 +64,7 @@ protected:
     // Writes the definition's "shader" property, as the property grid does.
     void SetShaderName(int index, const std::string& name)
     {
-        ParticleEffectSystem* system = g_effect.GetSystem(index);
+        ParticleEffectSystem* system = Effect().GetSystem(index);
         ASSERT_NE(system, nullptr);
         for (const ParserGroup* group = system->type->properties; group->name; ++group)
             for (const ParserProperty* property = group->properties; property->name; ++property)
@@ -99,7 +102,7 @@ TEST_F(SystemsDockTest, ALeftPressSelectsTheRowUnderThePointerAndBelowTheRowsNon
         // Start from another selection, so that the click has to change it.
         m_frame->SelectSystem(c.selected == 1 ? 0 : 1);
         LeftClick(c.y);
-        EXPECT_EQ(g_selectedSystem, c.selected);
+        EXPECT_EQ(SelectedIndex(), c.selected);
         EXPECT_EQ(RemoveEnabled(), c.selected != -1);
     }
 
@@ -108,7 +111,7 @@ TEST_F(SystemsDockTest, ALeftPressSelectsTheRowUnderThePointerAndBelowTheRowsNon
     const wxEventType ignored[] = {wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_MOTION, wxEVT_LEFT_DCLICK};
     for (wxEventType type : ignored)
         CanvasMouse(Canvas(), type, 20, 10);
-    EXPECT_EQ(g_selectedSystem, 2);
+    EXPECT_EQ(SelectedIndex(), 2);
     EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
@@ -123,7 +126,7 @@ TEST_F(SystemsDockTest, AnEmptyEffectShowsOnlyTheClearColourAndSelectsNothing)
 
     LeftClick(0);
     LeftClick(ROW + 5);
-    EXPECT_EQ(g_selectedSystem, -1);
+    EXPECT_EQ(SelectedIndex(), -1);
     EXPECT_FALSE(RemoveEnabled());
     EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
@@ -134,8 +137,8 @@ TEST_F(SystemsDockTest, RowsShowTheirFillOutlineShaderSquareAndThreeTextLines)
     OpenEffectText("{\n\tclass \"emitter\"\n\tshader \"flares/disc\"\n\tnumparticles 5\n}\n"
                    "{\n\tclass \"emitter\"\n\tshader \"flares/glow\"\n\tnumparticles 6\n}\n"
                    "{\n\tclass \"emitter\"\n\tshader \"flares/disc\"\n\tnumparticles 7\n}\n");
-    ASSERT_EQ(g_effect.GetNumSystems(), 3);
-    Editor_ResetParticleManager();
+    ASSERT_EQ(Effect().GetNumSystems(), 3);
+    ParticleManager().Reset();
     // Names no script defines and no live system has asked for: no shader is loaded under them.
     SetShaderName(0, "no/such/shader");
     SetShaderName(2, "");
@@ -214,22 +217,73 @@ TEST_F(SystemsDockTest, TheScrollRangeCoversEveryRowAndAPageIsOneRow)
     CanvasScroll(canvas, wxEVT_SCROLLWIN_TOP);
     CanvasScroll(canvas, wxEVT_SCROLLWIN_PAGEDOWN);
     LeftClick(10);
-    EXPECT_EQ(g_selectedSystem, 1);
+    EXPECT_EQ(SelectedIndex(), 1);
     const CCanvasPixels scrolled(canvas);
     EXPECT_TRUE(NearColour(scrolled.At(scrolled.Width() - 10, ROW / 2), SELECTED));
     EXPECT_TRUE(NearColour(scrolled.At(scrolled.Width() - 10, ROW + ROW / 2), FILL));
 
     // Fewer rows than the canvas holds: no range, and the offset returns to 0.
     CanvasScroll(canvas, wxEVT_SCROLLWIN_BOTTOM);
-    while (g_effect.GetNumSystems() * ROW > h) {
+    while (Effect().GetNumSystems() * ROW > h) {
         m_frame->SelectSystem(0);
-        const int before = g_effect.GetNumSystems();
+        const int before = Effect().GetNumSystems();
         Command(ID_REMOVE_SYSTEM);
-        ASSERT_EQ(g_effect.GetNumSystems(), before - 1);
+        ASSERT_EQ(Effect().GetNumSystems(), before - 1);
     }
     CCanvasPixels few(canvas);
     EXPECT_EQ(canvas->GetScrollY(), 0);
     EXPECT_LE(canvas->GetScrollRange(wxVERTICAL), canvas->GetScrollThumb(wxVERTICAL));
+}
+
+TEST_F(SystemsDockTest, TheDeleteKeyAndTheContextMenuActOnTheSelectedSystem)
+{
+    OpenWith(3);
+    for (int i = 0; i < 3; ++i)
+        static_cast<int*>(Effect().GetSystem(i)->definition->GetData())[0] = 100 + i;
+    auto counts = [this] {
+        std::vector<int> order;
+        for (int i = 0; i < Effect().GetNumSystems(); ++i)
+            order.push_back(Effect().GetSystem(i)->definition->GetNumParticles());
+        return order;
+    };
+    auto key = [this](int code, bool control) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetControlDown(control);
+        event.SetEventObject(Canvas());
+        Canvas()->ProcessWindowEvent(event);
+    };
+    // What a choice in the context menu sends to the list.
+    auto menu = [this](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(Canvas());
+        Canvas()->ProcessWindowEvent(event);
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> order;
+        int selected;
+    };
+    const Step steps[] = {
+        {"Delete with nothing selected", [&] { key(WXK_DELETE, false); }, {100, 101, 102}, -1},
+        {"a click, then Delete", [&] { LeftClick(ROW + 5); key(WXK_DELETE, false); }, {100, 102}, 1},
+        {"Ctrl+Delete is not Delete", [&] { key(WXK_DELETE, true); }, {100, 102}, 1},
+        {"Duplicate", [&] { menu(ID_DUPLICATE_SYSTEM); }, {100, 102, 102}, 2},
+        {"Move Up", [&] { menu(ID_MOVE_SYSTEM_UP); }, {100, 102, 102}, 1},
+        {"Move Up again", [&] { menu(ID_MOVE_SYSTEM_UP); }, {102, 100, 102}, 0},
+        {"Move Down", [&] { menu(ID_MOVE_SYSTEM_DOWN); }, {100, 102, 102}, 1},
+        {"Remove", [&] { menu(ID_REMOVE_SYSTEM); }, {100, 102}, 1},
+        {"each one step of the Edit menu", [&] { Command(wxID_UNDO); Command(wxID_UNDO); }, {102, 100, 102}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(counts(), step.order);
+        EXPECT_EQ(SelectedIndex(), step.selected);
+    }
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 // answers framebufferStatus. Queries (GetFloatv, GetIntegerv) write zeros and
 // GetString answers an empty string: the recorder keeps no state to answer
 // from. glClear's mask is logged by bit names ("GL_COLOR_BUFFER_BIT | ...").
+// GLSL objects get names from the same counter; their queries answer as a
+// driver without a compiler would: status 0, empty logs, no active inputs,
+// locations -1.
 #pragma once
 
 #include <map>

@@ -7,6 +7,9 @@
 #include <AL/alext.h>
 #include <dirent.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -386,6 +389,29 @@ TEST_F(SoundTest, FailedMusicOpenPlaysNothing)
         EXPECT_EQ(name[0] == 'n' ? 2 : 1, CMusicDecoder::GetBlocksFreed() - freedBefore);
         EXPECT_EQ(0, RenderAfterStop(2048));
     }
+}
+
+// The sample loop in data/ decodes as what its generator wrote: four seconds
+// of 44.1 kHz stereo, more than one ring, and the stream starts again at its end.
+TEST(MusicDecoderTest, DataMusicLoopDecodesAndWraps)
+{
+    std::ifstream in(std::string(VORLUME_SOURCE_DIR) + "/data/sounds/music.ogg", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CMusicDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.Open(std::move(bytes), error)) << error;
+    EXPECT_EQ(2, decoder.GetChannels());
+    EXPECT_EQ(44100, decoder.GetRate());
+    std::vector<char> block(SOUNDMANAGER_MUSIC_BLOCK);
+    long total = 0;
+    while (decoder.GetWraps() == 0) {
+        const int got = decoder.Decode(block.data(), static_cast<int>(block.size()));
+        ASSERT_EQ(SOUNDMANAGER_MUSIC_BLOCK, got); // full blocks, across the wrap too
+        total += got;
+    }
+    EXPECT_NEAR(4.0 * 44100 * 4, static_cast<double>(total), SOUNDMANAGER_MUSIC_BLOCK);
+    EXPECT_GT(total, SOUNDMANAGER_MUSIC_BUFFERS * SOUNDMANAGER_MUSIC_BLOCK);
 }
 
 } // namespace

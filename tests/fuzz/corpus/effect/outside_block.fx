@@ -1,0 +1,6 @@
+numparticles 10
+}
+{
+	class "emitter"
+	numparticles 10
+}

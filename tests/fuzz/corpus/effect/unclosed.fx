@@ -1,0 +1,7 @@
+{
+	class "emitter"
+	numparticles 7
+}
+{
+	class "beam"
+	numparticles 3

@@ -1,0 +1,2 @@
+vertexShaders = { "programs/plain.vert" }
+fragmentShaders = { "programs/broken.frag" }

@@ -1,0 +1,2 @@
+vertexShaders = { "programs/missing.vert" }
+fragmentShaders = { "programs/color.frag" }

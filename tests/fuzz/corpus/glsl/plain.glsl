@@ -1,0 +1,3 @@
+vertexShaders = { "a.vert" }
+fragmentShaders = { "a.frag" }
+attributes = { { "pos", 0 } }

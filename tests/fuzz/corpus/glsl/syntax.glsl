@@ -1,0 +1,1 @@
+vertexShaders = { "programs/plain.vert"

@@ -1,0 +1,1 @@
+Console_Print("a") __script_execute("missing.lua") __script_execute("fuzz.lua") print(math.sqrt(4), math.rsqrt(4))

@@ -1,0 +1,11 @@
+forms/closed
+{
+	{
+		map textures/a.tga
+	}
+}
+{
+	{
+		map textures/b.tga
+	}
+}

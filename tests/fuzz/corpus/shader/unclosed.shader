@@ -1,0 +1,5 @@
+open/stage
+{
+	surfaceparm nodepthwrite
+	{
+		map textures/a.tga

@@ -1,0 +1,55 @@
+#include "fuzz/luabudget.h"
+
+#include <lua.hpp>
+
+namespace {
+
+struct CountingAllocator {
+    lua_Alloc allocate = nullptr;
+    void* userData = nullptr;
+    long live = 0; // bytes allocated through the wrapper and not yet freed; blocks from before it make this go below 0
+};
+
+CountingAllocator s_allocator;
+int s_checks = 0;
+
+void* CountingAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize)
+{
+    CountingAllocator& a = *static_cast<CountingAllocator*>(ud);
+    const long oldBytes = ptr ? static_cast<long>(oldSize) : 0;
+    if (newSize > oldSize && a.live - oldBytes + static_cast<long>(newSize) > FUZZ_LUA_MAX_BYTES)
+        return nullptr; // Lua raises its memory error
+    void* result = a.allocate(a.userData, ptr, oldSize, newSize);
+    if (result || newSize == 0)
+        a.live += static_cast<long>(newSize) - oldBytes;
+    return result;
+}
+
+// Past the budget every instruction raises an error, so even a loop that
+// catches errors with pcall ends: its own next instruction fails outside it.
+void BudgetHook(lua_State* state, lua_Debug*)
+{
+    if (++s_checks < FUZZ_LUA_MAX_CHECKS)
+        return;
+    lua_sethook(state, BudgetHook, LUA_MASKCOUNT, 1);
+    luaL_error(state, "instruction budget spent");
+}
+
+} // namespace
+
+void FuzzLuaBudget_Begin(lua_State* state)
+{
+    void* userData = nullptr;
+    if (lua_getallocf(state, &userData) != CountingAlloc) {
+        s_allocator = CountingAllocator();
+        s_allocator.allocate = lua_getallocf(state, &s_allocator.userData);
+        lua_setallocf(state, CountingAlloc, &s_allocator);
+    }
+    s_checks = 0;
+    lua_sethook(state, BudgetHook, LUA_MASKCOUNT, FUZZ_LUA_HOOK_STEP);
+}
+
+void FuzzLuaBudget_End(lua_State* state)
+{
+    lua_sethook(state, nullptr, 0, 0);
+}
