@@ -190,18 +190,23 @@ TEST_F(EffectDocumentTest, ASnapshotCopiesEverySettingOfEveryTypeBitForBit)
         copyEntry.definition.reset(copy.release());
         EXPECT_NE(CSystemSnapshot(original), snapshot);
         std::vector<const CSpline*> before;
+        std::vector<std::string> kinds; // of the curves before: a replaced curve is gone
         const char* record = static_cast<const char*>(original.definition->GetData());
         for (const ParserGroup* group = type->properties; group->name; ++group)
             for (const ParserProperty* p = group->properties; p && p->name; ++p)
                 if (p->type == CBasicParser::eDataType_Spline)
                     for (int i = 0; i < p->count; ++i)
+                    {
                         before.push_back(reinterpret_cast<CSpline* const*>(record + p->offset)[i]);
+                        kinds.push_back(before.back()->GetTypeName());
+                    }
         const unsigned revision = original.definition->GetRevision();
         snapshot.ApplyTo(*original.definition);
         EXPECT_NE(original.definition->GetRevision(), revision) << "applying is an edit";
         EXPECT_TRUE(SameBits(type->properties, original.definition->GetData(), copyEntry.definition->GetData()));
         EXPECT_EQ(CSystemSnapshot(original), snapshot);
         size_t k = 0;
+        int replaced = 0;
         for (const ParserGroup* group = type->properties; group->name; ++group)
             for (const ParserProperty* p = group->properties; p && p->name; ++p)
                 if (p->type == CBasicParser::eDataType_Spline)
@@ -209,10 +214,17 @@ TEST_F(EffectDocumentTest, ASnapshotCopiesEverySettingOfEveryTypeBitForBit)
                         const CSpline* now = reinterpret_cast<CSpline* const*>(record + p->offset)[i];
                         const CSpline* wanted = reinterpret_cast<CSpline* const*>(
                             static_cast<const char*>(copyEntry.definition->GetData()) + p->offset)[i];
-                        if (std::strcmp(wanted->GetTypeName(), before[k]->GetTypeName()) == 0) {
+                        if (kinds[k] == wanted->GetTypeName()) {
                             EXPECT_EQ(now, before[k]) << p->name << "[" << i << "] was replaced";
+                        } else {
+                            ++replaced;
                         }
                     }
+        // The seeds give some curves of the spline emitter another kind, and keep some.
+        if (!before.empty()) {
+            EXPECT_GT(replaced, 0);
+            EXPECT_LT(replaced, static_cast<int>(before.size()));
+        }
     }
 }
 
@@ -294,10 +306,10 @@ TEST_F(EffectDocumentTest, EveryStepUndoesAndRedoesToTheSameBytes)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_document.Select(1));
         const std::string before = SavedText();
-        const int steps = m_document.GetHistory().GetNumSteps();
+        const int steps = m_document.GetHistory().GetPosition();
 
         ASSERT_TRUE(c.step());
-        EXPECT_EQ(m_document.GetHistory().GetNumSteps(), steps + 1) << "one step";
+        EXPECT_EQ(m_document.GetHistory().GetPosition(), steps + 1) << "one step";
         EXPECT_EQ(m_document.GetUndoName(), c.undoName);
         EXPECT_TRUE(m_document.IsModified());
         EXPECT_EQ(m_document.GetNumSystems(), c.countAfter);

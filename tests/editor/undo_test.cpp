@@ -153,9 +153,9 @@ TEST_F(UndoTest, EachEditIsOneStepThatUndoesToTheBytesBeforeAndRedoesToTheBytesA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string before = Bytes();
-        const int steps = Document().GetHistory().GetNumSteps();
+        const int steps = Document().GetHistory().GetPosition();
         c.edit();
-        EXPECT_EQ(Document().GetHistory().GetNumSteps(), steps + 1) << "not one step";
+        EXPECT_EQ(Document().GetHistory().GetPosition(), steps + 1) << "not one step";
         EXPECT_EQ(Label(wxID_UNDO), wxString("&Undo ") + c.step + "\tCtrl+Z");
         EXPECT_TRUE(Enabled(wxID_UNDO));
         EXPECT_FALSE(Enabled(wxID_REDO));

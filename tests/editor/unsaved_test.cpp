@@ -16,6 +16,7 @@
 #include <wx/weakref.h>
 
 #include "editortest.h"
+#include "effectpreview.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -121,8 +122,9 @@ TEST_F(UnsavedTest, EveryWayOfLeavingTheEffectAsksAndDoesWhatTheAnswerSays)
                 wxWeakRef<CMainFrame> frame(m_frame);
                 Pump();
                 EXPECT_EQ(!frame, closed) << "the window " << (closed ? "stayed" : "went");
-                if (closed)
+                if (closed) {
                     EXPECT_TRUE(WaitForFrameGone());
+                }
             }
             if (closed)
                 continue;

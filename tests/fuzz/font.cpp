@@ -1,6 +1,7 @@
 // Font files (.font) as text drawing asks for them: the font cache's GetFont,
-// which reads the file through the file system and names its shader. The
-// vertex buffer the font makes for drawing is only described without GL.
+// which reads the file through the file system and names its shader, then
+// the layout of a text in it. With no GL capabilities the font's vertex
+// buffer is a client-side array, so nothing needs a context.
 #include "fuzz/fuzzsupport.h"
 #include "gui/font.h"
 #include "shader/shadermanager.h"

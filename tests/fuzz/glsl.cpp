@@ -3,11 +3,13 @@
 // loader, reads and compiles each named source and links the program. GL is
 // the recording function table of the unit tests (tests/gl/glrecorder.h),
 // which answers like a driver that compiles nothing, so everything the
-// description drives runs without a display. A few sources exist for the
-// description to name. The description's code runs under the budgets of
-// luabudget.h.
+// description drives runs without a display. Ten sources (a.vert .. e.vert,
+// a.frag .. e.frag), more than a program holds, exist for the description to
+// name. The description's code runs under the budgets of luabudget.h.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/luabudget.h"
@@ -26,10 +28,13 @@ void Start()
     s_gl = new CGLRecorder;
     States().Caps().glsl = true;
     ScriptManager::GetInstance().Initialize();
-    static const char* const s_sources[] = {"a.vert", "b.vert", "a.frag", "b.frag"};
-    for (const char* name : s_sources) {
-        const char text[] = "void main() {}\n";
-        FuzzWriteFile(name, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    // More sources than a program holds, so a description can ask for too many.
+    for (const char* stage : {"vert", "frag"}) {
+        for (char letter = 'a'; letter <= 'e'; ++letter) {
+            const std::string name = std::string(1, letter) + "." + stage;
+            const char text[] = "void main() {}\n";
+            FuzzWriteFile(name.c_str(), reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+        }
     }
 }
 

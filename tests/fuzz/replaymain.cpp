@@ -83,7 +83,9 @@ int main(int argc, char** argv)
             ok = false;
             continue;
         }
-        // Announced on standard error before the run, so a crash report follows its input's name.
+        // Announced on standard error before the run, so a crash report follows
+        // its input's name; the previous input's buffered output goes first.
+        std::fflush(stdout);
         std::fprintf(stderr, "replay: %s (%zu bytes)\n", input.c_str(), bytes.size());
         // A copy of exactly the input's size, so reading past its end is caught.
         // An empty input still gets a valid pointer, as libFuzzer gives it.

@@ -188,7 +188,7 @@ TEST_F(ImageTest, MalformedFilesAreRefused)
         {"zerowidth.tga", patch(good, 12, 0)},
         {"colormapped.tga", patch(good, 1, 1)},
         {"type1.tga", patch(good, 2, 1)},
-        {"depth16.tga", patch(good, 16, 16)},
+        {"depth12.tga", patch(good, 16, 12)}, // 15 and 16 bits are read since 5-5-5 files came in
         {"huge.tga", patch(patch(good, 13, 0xff), 15, 0xff)},
         {"idpastend.tga", patch(good, 0, 200)},
         {"rlerun.tga", patch(patch(good, 2, 10), 18, 0xff)}, // one packet of 128 pixels

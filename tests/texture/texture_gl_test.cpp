@@ -170,3 +170,43 @@ TEST_F(TextureGLTest, GetTextureLoadsOnceByLowerCaseName)
     EXPECT_EQ(pattern->width, 64);
     EXPECT_EQ(Textures().GetNumFileLoads(), 2); // "default" touches no file
 }
+
+TEST_F(TextureGLTest, ATextureThatCannotBeReadSaysWhy)
+{
+    Textures().CreateBuiltIns();
+    const std::string png = ReadFileText(std::string(VORLUME_FIXTURES) + "/images/rgba.png");
+    const std::string tga = ReadFileText(std::string(VORLUME_FIXTURES) + "/images/rgb.tga");
+    ASSERT_GT(png.size(), 60u);
+    ASSERT_GT(tga.size(), 30u);
+    WriteFileText(m_dir + "/cut.png", png.substr(0, png.size() / 2));
+    WriteFileText(m_dir + "/cut.tga", tga.substr(0, tga.size() - 4));
+    const struct {
+        const char* name;
+        const char* reason; // null: any reason, as long as the warning and the error agree
+    } cases[] = {
+        {"cut.png", nullptr},
+        {"cut.tga", "3 x 2 pixels need at least 36 bytes, the file has 32"}, // refused before allocating
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CConsoleCapture capture;
+        Texture* texture = Textures().GetTexture(c.name);
+        EXPECT_EQ(texture->width, 64); // the default pattern
+        const std::string prefix = std::string("^1Error: Could not load texture ^13") + c.name + "^1: ";
+        std::string error, warning;
+        for (const std::string& message : capture.Messages()) {
+            if (message.compare(0, prefix.size(), prefix) == 0)
+                error = message;
+            else if (message.find(" refused: ") != std::string::npos)
+                warning = message;
+        }
+        ASSERT_FALSE(error.empty()) << capture.All();
+        const std::string reason = error.substr(prefix.size(), error.size() - prefix.size() - 1);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ('\n', error.back());
+        if (c.reason) {
+            EXPECT_EQ(c.reason, reason);
+        }
+        EXPECT_NE(std::string::npos, warning.find(" refused: " + reason + "\n")) << capture.All();
+    }
+}

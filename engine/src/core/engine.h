@@ -58,6 +58,7 @@ void Engine_SetScriptShutdown(EngineFunction function);
 enum EEngineGraphics {
     ENGINE_GRAPHICS_PARTICLES,
     ENGINE_GRAPHICS_FONTS,
+    ENGINE_GRAPHICS_MODELS,   // instances hold buffers, meshes hold shaders
     ENGINE_GRAPHICS_SHADERS,
     ENGINE_GRAPHICS_PROGRAMS, // held by GLSL stages: after the shaders
     ENGINE_GRAPHICS_TEXTURES,

@@ -690,6 +690,20 @@ bool IsBlank(const std::string& line)
     return true;
 }
 
+// Two lists of SCRIPTLOADER_MAX_SOURCES may name more sources than a program
+// holds, and asking a full program for another is its assertion: the loader
+// refuses the source as bad data instead. A source already attached is never
+// one too many.
+bool ProgramIsFullFor(const Program* program, const ProgramShader* shader)
+{
+    if (!shader || program->GetNumShaders() < PROGRAM_MAX_SHADERS)
+        return false;
+    for (unsigned i = 0; i < program->GetNumShaders(); ++i)
+        if (program->GetShader(i) == shader)
+            return false;
+    return true;
+}
+
 } // namespace
 
 uint32_t ScriptLoader_ToGLuint(double value)
@@ -833,9 +847,13 @@ void LoadProgramDescription(const char* path, Program* program)
                 const int n = static_cast<int>(lua_objlen(L, value));
                 for (int i = 1; i <= n; ++i) {
                     lua_rawgeti(L, value, i);
-                    if (lua_type(L, -1) == LUA_TSTRING)
-                        program->AttachShader(Programs().GetProgramShader(lua_tostring(L, -1), type));
-                    else
+                    if (lua_type(L, -1) == LUA_TSTRING) {
+                        ProgramShader* shader = Programs().GetProgramShader(lua_tostring(L, -1), type);
+                        if (ProgramIsFullFor(program, shader))
+                            Console().PrintError("Too many shaders defined. ^13(%s, cmd: %s).\n", path, key.c_str());
+                        else
+                            program->AttachShader(shader);
+                    } else
                         Console().PrintError("String expected. ^13(%s, cmd: %s).\n", path, key.c_str());
                     lua_pop(L, 1);
                 }
@@ -858,10 +876,14 @@ void LoadProgramDescription(const char* path, Program* program)
                         const bool shape = lua_objlen(L, entry) == 2 && lua_type(L, -2) == LUA_TSTRING &&
                                            lua_type(L, -1) == LUA_TNUMBER;
                         const double kind = shape ? lua_tonumber(L, -1) : -1.0;
-                        if (shape && kind >= 0 && kind <= 2 && kind == std::trunc(kind))
-                            program->AddAttribute(lua_tostring(L, -2), static_cast<int>(kind));
-                        else
+                        // The list may hold SCRIPTLOADER_MAX_LIST entries, the
+                        // program fewer: one more would be its assertion.
+                        if (!(shape && kind >= 0 && kind <= 2 && kind == std::trunc(kind)))
                             Console().PrintError("Incorrect parameter type. ^13(%s, cmd: %s).\n", path, "attributes");
+                        else if (program->GetNumAttributes() >= PROGRAM_MAX_ATTRIBUTES)
+                            Console().PrintError("Too many attributes defined. ^13(%s, cmd: %s).\n", path, key.c_str());
+                        else
+                            program->AddAttribute(lua_tostring(L, -2), static_cast<int>(kind));
                         lua_pop(L, 2);
                     }
                     lua_pop(L, 1);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/assert.h"
 #include "core/console.h"
@@ -26,7 +27,19 @@ void Image::Clear()
     bitsPerPixel = 0;
 }
 
+// The reason of the latest refusal on this thread: Refuse is reached from
+// libpng and libjpeg callbacks that know the file but not the image.
+static thread_local std::string s_lastRefusal;
+
 bool Image::Load(const char* path)
+{
+    s_lastRefusal.clear();
+    const bool loaded = LoadByExtension(path);
+    refusal = loaded ? std::string() : s_lastRefusal;
+    return loaded;
+}
+
+bool Image::LoadByExtension(const char* path)
 {
     Clear();
     size_t length = path ? std::strlen(path) : 0;
@@ -82,6 +95,7 @@ bool Image::ToRGB(std::vector<uint8_t>& rgb) const
 void Image::Refuse(const char* format, const char* path, const char* reason)
 {
     Console().PrintWarning("%s image ^13%s^15 refused: %s\n", format, path, reason);
+    s_lastRefusal = reason;
 }
 
 bool Image::CheckSize(const char* format, const char* path, uint64_t w, uint64_t h, uint64_t minimumLength,

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Image {
@@ -46,6 +47,9 @@ public:
     int width = 0;             // pixels
     int height = 0;            // pixels
     std::vector<uint8_t> data; // rows bottom first
+    // Why the last Load refused the file it opened, as its warning gave it;
+    // empty after a success and when there was no file to open.
+    std::string refusal;
 
     unsigned GetBytesPerPixel() const { return bitsPerPixel / 8; }
     size_t GetRowSize() const { return static_cast<size_t>(width) * GetBytesPerPixel(); }
@@ -57,6 +61,7 @@ public:
     bool ToRGB(std::vector<uint8_t>& rgb) const;
 
 private:
+    bool LoadByExtension(const char* path); // Load without keeping the refusal
     // The readers' check before they allocate: false, with a warning naming
     // the file and the reason, when width x height is outside the limits or
     // when the format needs at least minimumLength bytes for that many pixels

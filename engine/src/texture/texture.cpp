@@ -86,7 +86,10 @@ bool Texture::LoadFile(const char* path)
         Upload();
         return true;
     }
-    Console().Print("^1Error: Could not load texture ^13%s\n", path);
+    if (images[0].refusal.empty())
+        Console().Print("^1Error: Could not load texture ^13%s\n", path);
+    else
+        Console().Print("^1Error: Could not load texture ^13%s^1: %s\n", path, images[0].refusal.c_str());
     MakeDefault();
     return false;
 }

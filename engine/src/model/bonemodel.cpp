@@ -1,0 +1,7 @@
+#include "model/model.h"
+#include "model/modelloader.h"
+
+bool LoadBoneModel(const char*, CModel&)
+{
+    return false;
+}
