@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,21 @@ TEST_F(VfsForeignTest, EntriesThatCannotBeReadAreNamedWithTheirReason)
     // What the archive can give is still given.
     EXPECT_EQ(EntryText("methods-deflated.txt"), ReadVfs("methods-deflated.txt"));
     EXPECT_EQ(EntryText("beside.txt"), ReadVfs("beside.txt"));
+}
+
+TEST_F(VfsForeignTest, ManySkippedEntriesAreNamedUpToALimitThenCounted)
+{
+    const std::string output = StartWith({"many-bzip2.zip"});
+    for (int i = 0; i < 12; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "many-%02d.txt", i);
+        SCOPED_TRACE(name);
+        const bool named = output.find(std::string("vfs: skipped ") + name + " in many-bzip2.zip: ") != std::string::npos;
+        EXPECT_EQ(i < 10, named) << output;
+        EXPECT_FALSE(vfs_exists(name));
+    }
+    EXPECT_NE(std::string::npos, output.find("vfs: skipped 2 more entries in many-bzip2.zip\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("Loaded archive many-bzip2.zip (0 file(s))\n")) << output;
 }
 
 TEST_F(VfsForeignTest, AFileThatIsNotAnArchiveIsReported)

@@ -258,7 +258,7 @@ TEST_F(FrameTest, AnInvalidSelectionIsReportedAndChangesNothing)
         FatalRecorder::Reset();
         m_frame->SelectSystem(bad);
         ASSERT_EQ(FatalRecorder::Texts().size(), 1u) << bad;
-        EXPECT_NE(FatalRecorder::Texts()[0].find("Assert Failed:\nnewId<Effect().GetNumSystems() && newId >= -1 "
+        EXPECT_NE(FatalRecorder::Texts()[0].find("Assert Failed:\nnewId<g_effect.GetNumSystems() && newId >= -1 "
                                                  "(src/frame:"),
                   std::string::npos)
             << FatalRecorder::Texts()[0];
@@ -303,9 +303,11 @@ TEST_F(FrameTest, NewAndOpenSelectNothingAndRetitleTheWindow)
     EXPECT_EQ(Effect().GetNumSystems(), 2);
     EXPECT_TRUE(capture.Contains("missing.fx")) << capture.All();
     EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71 - " + two);
-    ASSERT_EQ(m_dialogs.m_messages.size(), 1u);
-    EXPECT_NE(m_dialogs.m_messages[0].find("Unable to load effect file " + missing), wxNOT_FOUND)
-        << m_dialogs.m_messages[0];
+    // The first Open asked about the three unsaved systems; this one only reports.
+    ASSERT_EQ(m_dialogs.m_messages.size(), 2u);
+    EXPECT_EQ(m_dialogs.m_messages[0], "Vorlume v0.71\nSave changes to Untitled?");
+    EXPECT_NE(m_dialogs.m_messages[1].find("Unable to load effect file " + missing), wxNOT_FOUND)
+        << m_dialogs.m_messages[1];
     EXPECT_EQ(SelectedIndex(), 1);
     EXPECT_TRUE(RemoveEnabled());
 
@@ -330,7 +332,7 @@ TEST_F(FrameTest, SaveOnAnUntitledEffectAsksForAFileThenSavesThere)
     Command(wxID_SAVE);
     ASSERT_EQ(m_dialogs.m_fileRequests.size(), 1u);
     EXPECT_FALSE(wxFileExists(path));
-    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71");
+    EXPECT_EQ(m_frame->GetTitle(), "Vorlume v0.71*"); // unsaved, and still untitled
 
     m_dialogs.AnswerFile(wxID_OK, path);
     Command(wxID_SAVE);

@@ -558,7 +558,7 @@ TEST_F(PropertiesTest, UnreachableTypesAndMissingSelectionsReportAndChangeNothin
     event.SetEventObject(choice);
     choice->ProcessWindowEvent(event);
     ASSERT_EQ(FatalRecorder::Texts().size(), 1u);
-    EXPECT_NE(FatalRecorder::Texts()[0].find("SelectedIndex() != -1"), std::string::npos);
+    EXPECT_NE(FatalRecorder::Texts()[0].find("g_selectedSystem != -1"), std::string::npos);
     EXPECT_STREQ(Effect().GetSystem(0)->type->systemName, "emitter");
     EXPECT_EQ(s.m_numParticles, before);
     FatalRecorder::Reset();

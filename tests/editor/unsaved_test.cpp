@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
@@ -63,8 +64,8 @@ protected:
         paths.Add("notes.txt");
         paths.Add(path);
         ASSERT_TRUE(target->OnDropFiles(10, 10, paths));
-        // The file opens once the drop is over.
-        Pump();
+        // The file opens once the drop is over, when the loop handles what was queued.
+        wxTheApp->ProcessPendingEvents();
     }
 
     std::string m_a, m_b;
@@ -112,7 +113,8 @@ TEST_F(UnsavedTest, EveryWayOfLeavingTheEffectAsksAndDoesWhatTheAnswerSays)
 
             ASSERT_EQ(m_dialogs.m_messages.size(), 1u) << "asked once";
             EXPECT_EQ(m_dialogs.m_messages[0], "Vorlume v0.71\nSave changes to a.fx?");
-            EXPECT_EQ(m_dialogs.m_messageButtons[0], "&Save|Do&n't Save|&Cancel");
+            // GTK spells the mnemonics (&Save, Do&n't Save, &Cancel) with underscores.
+            EXPECT_EQ(m_dialogs.m_messageButtons[0], "_Save|Do_n't Save|_Cancel");
             EXPECT_TRUE(m_dialogs.m_messageStyles[0] & wxCANCEL);
             EXPECT_TRUE(m_dialogs.m_fileAnswers.empty()) << "a file answer was left over";
             EXPECT_EQ(ReadFileText(m_a), answer.answer == wxID_YES ? edited : std::string(A_TEXT));
@@ -284,7 +286,7 @@ TEST_F(UnsavedTest, DroppedFilesOpenOnlyWhenOneIsAnEffect)
     others.Add(m_dir + "/picture.png");
     others.Add(m_dir + "/notes.txt");
     EXPECT_FALSE(target->OnDropFiles(1, 1, others));
-    Pump();
+    wxTheApp->ProcessPendingEvents();
     EXPECT_TRUE(m_frame->GetFileName().empty());
 
     // The preview, which covers the middle of the window, takes drops too.
@@ -295,7 +297,7 @@ TEST_F(UnsavedTest, DroppedFilesOpenOnlyWhenOneIsAnEffect)
     wxArrayString effect;
     effect.Add(upper);
     EXPECT_TRUE(preview->OnDropFiles(1, 1, effect));
-    Pump();
+    wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(m_frame->GetFileName(), upper);
     EXPECT_EQ(Effect().GetNumSystems(), 1);
     EXPECT_TRUE(m_dialogs.m_messages.empty()) << "nothing unsaved, nothing asked";

@@ -53,6 +53,7 @@ TEST_F(ImageForeignTest, ReadsLikeImageMagickDecodesThem)
     } cases[] = {
         {"palette.tga", 5, 3, 24, 0},         // type 1, 24-bit map, bottom-left origin
         {"palette_topleft.tga", 5, 3, 24, 0}, // the origin bit set
+        {"palette_first.tga", 5, 3, 24, 0},   // the map starts at entry 200
         {"palette_rle.tga", 5, 3, 24, 0},     // type 9
         {"palette16.tga", 5, 3, 24, 0},       // 16-bit (5-5-5) map entries
         {"rgb16.tga", 5, 3, 24, 0},           // type 2, 16 bits, no alpha bit
@@ -112,7 +113,8 @@ TEST_F(ImageForeignTest, DamagedColourMappedAnd16BitFilesAreRefusedWithTheirReas
         {"shortmap.tga", patch(palette, 5, 14), "a colour index lies outside its colour map"},
         {"mapbits.tga", patch(palette, 7, 12), "only 8-bit indices into a 15, 16, 24 or 32-bit colour map are read"},
         {"nomap.tga", patch(palette, 1, 0), "its colour map type is not 0 or 1"},
-        {"cutmap.tga", palette.substr(0, 40), "the file ends in its colour map"},
+        // The colour map counts toward the bytes the file must hold.
+        {"cutmap.tga", palette.substr(0, 40), "5 x 3 pixels need at least 78 bytes, the file has 40"},
         {"cut16.tga", rgb16.substr(0, rgb16.size() - 2), "5 x 3 pixels need at least 48 bytes, the file has 46"},
     };
     std::string dir = TestTempDir();

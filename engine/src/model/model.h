@@ -48,6 +48,7 @@ struct ModelMesh {
     std::vector<int16_t> vertexBones;          // per vertex: node index from the file, or -1
     int numBones = 0;                           // palette entries, 0..MODEL_MAX_BONES
     int bones[MODEL_MAX_BONES] = {};            // palette: node indices
+    int boneVertexStart[MODEL_MAX_BONES] = {};  // per palette entry: first vertex of its run
     int boneVertexEnd[MODEL_MAX_BONES] = {};    // per palette entry: one past the last vertex of its run
     float boneMatrices[MODEL_MAX_BONES][16];    // filled by skeleton evaluation; identity at first
     std::vector<float> planes;                  // per triangle: normal (3) and distance

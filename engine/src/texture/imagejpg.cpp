@@ -122,20 +122,45 @@ bool DecodeJPG(const uint8_t* bytes, size_t size, Image& image, const char* path
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // CMYK and YCCK files (print workflows, separations) come out as CMYK,
+    // which becomes RGB row by row below.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        info.out_color_space = JCS_CMYK;
+    // Adobe's writers store CMYK inverted (0 is full ink) and mark the file;
+    // most others copy them, so the marker decides.
+    const bool inverted = info.saw_Adobe_marker;
     jpeg_start_decompress(&info);
     const unsigned components = static_cast<unsigned>(info.output_components);
     if (info.output_width == 0 || info.output_height == 0 || info.output_width > IMAGE_MAX_DIMENSION ||
-        info.output_height > IMAGE_MAX_DIMENSION || (components != 1 && components != 3)) {
+        info.output_height > IMAGE_MAX_DIMENSION || (cmyk ? components != 4 : components != 1 && components != 3)) {
         jpeg_destroy_decompress(&info);
-        refuse(path, "only grey and RGB images are read");
+        refuse(path, "only grey, RGB, CMYK and YCCK images are read");
         return false;
     }
-    image.Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 8 * components);
+    image.Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height), cmyk ? 24 : 8 * components);
+    // Freed with the decompressor, so nothing here needs a destructor.
+    JSAMPARRAY inks = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                       info.output_width * 4, 1)
+                           : nullptr;
     while (info.output_scanline < info.output_height) {
         // The first scanline becomes the last stored row.
         JSAMPROW row = image.data.data() +
                        static_cast<size_t>(image.height - 1 - static_cast<int>(info.output_scanline)) * image.GetRowSize();
-        jpeg_read_scanlines(&info, &row, 1);
+        if (!cmyk) {
+            jpeg_read_scanlines(&info, &row, 1);
+            continue;
+        }
+        jpeg_read_scanlines(&info, inks, 1);
+        for (JDIMENSION x = 0; x < info.output_width; ++x) {
+            const JSAMPLE* ink = inks[0] + x * 4;
+            // What is left of white after an ink and the black: (1 - c)(1 - k).
+            const unsigned k = inverted ? ink[3] : 255u - ink[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned paper = inverted ? ink[c] : 255u - ink[c];
+                row[x * 3 + c] = static_cast<JSAMPLE>((paper * k + 127) / 255);
+            }
+        }
     }
     jpeg_finish_decompress(&info);
     // libjpeg only warns about corrupt or truncated data and fills in grey;

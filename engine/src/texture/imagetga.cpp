@@ -46,10 +46,11 @@ bool DecodeRLE(CFile& file, uint8_t* out, size_t pixels, unsigned bytesPerPixel)
     return true;
 }
 
-// 5 bits to 8, rounded to the nearest level, as other tools decode them.
+// 5 bits to 8 by scaling 0..31 onto 0..255 and dropping the fraction, so the
+// levels agree with ImageMagick's decoding of the same files.
 uint8_t Expand5(unsigned value)
 {
-    return static_cast<uint8_t>((value * 255 + 15) / 31);
+    return static_cast<uint8_t>(value * 255 / 31);
 }
 
 } // namespace
