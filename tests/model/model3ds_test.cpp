@@ -38,7 +38,8 @@ TEST_F(Model3DSTest, MeshesComeYUpWithTheirTexels)
         CModel model;
         ASSERT_TRUE(Load3DSModel(path, model));
         ASSERT_EQ(model.m_meshes.size(), 2u);
-        const ModelMesh& panel = *model.m_meshes[0];
+        int panelIndex = model.m_meshes[0]->name == "Panel" ? 0 : 1;
+        const ModelMesh& panel = *model.m_meshes[panelIndex];
         EXPECT_EQ(panel.name, "Panel");
         ASSERT_EQ(panel.vertices.count, 5);
         ASSERT_EQ(panel.TriangleCount(), 2);
@@ -54,7 +55,8 @@ TEST_F(Model3DSTest, MeshesComeYUpWithTheirTexels)
         EXPECT_NEAR(panel.vertices.data[0].normal[2], 1.0f, 1e-5f);
 
         // No faces: nothing to bound, and no face to name a material.
-        const ModelMesh& empty = *model.m_meshes[1];
+        const ModelMesh& empty = *model.m_meshes[1 - panelIndex];
+        EXPECT_EQ(empty.name, "Empty");
         EXPECT_EQ(empty.TriangleCount(), 0);
         EXPECT_EQ(empty.bounds.max[0], 0.0f);
         EXPECT_EQ(empty.bounds.radius, 0.0f);

@@ -1,9 +1,12 @@
 // 3DS files through lib3ds. The file is read whole through the engine's file
 // object and lib3ds is served from that memory: files inside ZIP archives
-// cannot seek, and lib3ds seeks freely between chunks.
+// cannot seek, and lib3ds seeks freely between chunks. Meshes are taken in
+// the order lib3ds lists them.
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>
 #include <lib3ds/mesh.h>
+// lib3ds defines an ASSERT of its own; the engine's takes the name back.
+#undef ASSERT
 
 #include <cstring>
 #include <string>
