@@ -577,7 +577,8 @@ TEST_F(PropertiesTest, NamesShowInFullAndADraggedNameColumnKeepsItsWidth)
                 continue;
             const int width = Grid()->GetTextExtent((*it)->GetLabel()).x;
             widest = std::max(widest, width);
-            EXPECT_GT(Grid()->GetSplitterPosition(), width) << (*it)->GetLabel() << " is cut";
+            EXPECT_GT(Grid()->GetSplitterPosition(), width)
+                << (*it)->GetLabel() << " is cut in a grid " << Grid()->GetClientSize().x << " pixels wide";
         }
     }
     EXPECT_GT(widest, Grid()->GetTextExtent("emitter_emit").x) << "the names were not measured";

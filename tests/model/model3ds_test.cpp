@@ -60,9 +60,11 @@ TEST_F(Model3DSTest, MeshesComeYUpWithTheirTexels)
         EXPECT_EQ(empty.TriangleCount(), 0);
         EXPECT_EQ(empty.bounds.max[0], 0.0f);
         EXPECT_EQ(empty.bounds.radius, 0.0f);
-        // The model's bounds come from the panel alone.
-        EXPECT_EQ(model.m_bounds.max[1], 3.0f);
-        EXPECT_EQ(model.m_bounds.min[2], -2.0f);
+        // The model's bounds come from the panel's triangles alone (the
+        // empty mesh's points at x = 5 and 6 count for nothing).
+        EXPECT_EQ(model.m_bounds.max[0], 1.0f);
+        EXPECT_EQ(model.m_bounds.max[1], 1.0f);
+        EXPECT_EQ(model.m_bounds.min[1], -1.0f);
     }
 }
 

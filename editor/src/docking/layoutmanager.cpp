@@ -17,7 +17,8 @@ const DefaultHost s_defaultHosts[] = {
 };
 
 const int FLOAT_CASCADE = 32;                 // pixels between new floating frames
-const wxSize FLOAT_FALLBACK_SIZE(300, 200);   // for windows created without a size
+const wxSize FLOAT_FALLBACK_SIZE(320, 360);   // for windows created without a size
+const int FLOAT_UNSIZED = 100;                 // pixels; a window smaller either way was made at the toolkit's default
 
 } // namespace
 
@@ -74,7 +75,9 @@ void CLayoutManager::AddDockWindow(CDockWindow* window)
 {
     const int index = static_cast<int>(m_windows.size());
     wxSize size = window->GetSize();
-    if (size.x <= 0 || size.y <= 0)
+    // The toolkit makes a panel of the default size a few pixels large: far
+    // too small to show a list, a grid or a graph when it first floats.
+    if (size.x < FLOAT_UNSIZED || size.y < FLOAT_UNSIZED)
         size = FLOAT_FALLBACK_SIZE;
     const wxPoint origin = m_frame->GetScreenPosition();
     wxAuiPaneInfo pane;

@@ -17,7 +17,8 @@ void RegisterModels()
 }
 
 // Instances hold vertex buffers and models hold buffers and shaders, so they
-// go before either; they are loaded again on demand.
+// go before either. A reload keeps them: their shaders are held, so the
+// shader manager revives those same objects, and instances stay valid.
 void ReleaseModels()
 {
     CModelManager::GetInstance().Clear();
@@ -25,7 +26,7 @@ void ReleaseModels()
 
 [[maybe_unused]] const bool s_created =
     (CModelManager::GetInstance(), Engine_SetRegistration(ENGINE_REGISTER_MODELS, RegisterModels),
-     Engine_SetGraphics(ENGINE_GRAPHICS_MODELS, {ReleaseModels, nullptr, false}), true);
+     Engine_SetGraphics(ENGINE_GRAPHICS_MODELS, {ReleaseModels, nullptr, true}), true);
 
 void Cmd_PrintModelList()
 {
