@@ -9,7 +9,6 @@
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include "effectpreview.h"
 #include "support/testsupport.h"
@@ -104,6 +103,7 @@ CMainFrame* CEditorTest::OpenFrame()
 {
     m_frame = new CMainFrame(m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     m_frame->SetDialogRunner(&m_dialogs);
+    m_frameRef = m_frame;
     CEffectPreview* preview = m_frame->GetPreview();
     EXPECT_TRUE(PumpUntil([preview] { return preview->IsInitialised(); })) << "the preview never drew a frame";
     return m_frame;
@@ -113,14 +113,14 @@ void CEditorTest::CloseFrame()
 {
     if (!m_frame)
         return;
+    m_frameRef = m_frame; // for frames a test made itself
     m_frame->Destroy();
     EXPECT_TRUE(WaitForFrameGone()) << "the frame was not destroyed";
 }
 
 bool CEditorTest::WaitForFrameGone()
 {
-    wxWeakRef<CMainFrame> frame(m_frame);
-    const bool gone = PumpUntil([&frame] { return !frame; });
+    const bool gone = PumpUntil([this] { return !m_frameRef; });
     if (gone)
         m_frame = nullptr;
     return gone;

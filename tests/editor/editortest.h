@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "effectdocument.h"
 #include "frame.h"
@@ -73,6 +74,7 @@ protected:
     std::string m_dir;          // the scratch working directory
     CEffectDocument m_document; // what the application owns in the program
     CMainFrame* m_frame = nullptr;
+    wxWeakRef<CMainFrame> m_frameRef; // m_frame, and null once the toolkit has deleted it
     CScriptedDialogs m_dialogs;
 
 private:

@@ -14,7 +14,6 @@
 #include <wx/filehistory.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/weakref.h>
 
 #include "editortest.h"
 #include "effectpreview.h"
@@ -121,12 +120,8 @@ TEST_F(UnsavedTest, EveryWayOfLeavingTheEffectAsksAndDoesWhatTheAnswerSays)
 
             const bool closed = trigger.closes && proceeds;
             if (trigger.closes) {
-                wxWeakRef<CMainFrame> frame(m_frame);
                 Pump();
-                EXPECT_EQ(!frame, closed) << "the window " << (closed ? "stayed" : "went");
-                if (closed) {
-                    EXPECT_TRUE(WaitForFrameGone());
-                }
+                EXPECT_EQ(WaitForFrameGone(), closed) << "the window " << (closed ? "stayed" : "went");
             }
             if (closed)
                 continue;

@@ -226,3 +226,9 @@ void CModelManager::PrintInstanceList() const
     console.Print("^13(%i item(s) printed)\n", count);
     console.Print("\n");
 }
+
+// Hosts may link models without calling into them yet (the model commands
+// and the release order come from the static initialiser above): the model
+// library's link option asks the linker for this symbol, so it is kept.
+extern "C" const int vorlume_model_module;
+extern "C" const int vorlume_model_module = 1;
