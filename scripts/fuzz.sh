@@ -64,10 +64,11 @@ for t in $RUN; do
     crashes="tests/fuzz/crashes/$t"
     log="$BUILD/logs/$t.log"
     mkdir -p "$work" "$crashes" "tests/fuzz/corpus/$t"
-    # Limits: a reader may hold one image of 64 MB and libjpeg 160 MB; no
-    # input may take ten seconds. Console output is dropped (-close_fd_mask).
+    # Limits: one allocation of 256 MB at most, as the replay tests allow (an
+    # image of 64 MB fits); no input may take ten seconds. Console output is
+    # dropped (-close_fd_mask).
     if "$BUILD/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=512 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$crashes/" \
+        -malloc_limit_mb=256 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$crashes/" \
         "$work" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
         result=ok
     else

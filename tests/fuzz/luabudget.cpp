@@ -8,6 +8,7 @@ struct CountingAllocator {
     lua_Alloc allocate = nullptr;
     void* userData = nullptr;
     long live = 0; // bytes allocated through the wrapper and not yet freed; blocks from before it make this go below 0
+    long grown = 0; // bytes of growth since the budget began: work done in C functions costs no instructions
 };
 
 CountingAllocator s_allocator;
@@ -17,11 +18,15 @@ void* CountingAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize)
 {
     CountingAllocator& a = *static_cast<CountingAllocator*>(ud);
     const long oldBytes = ptr ? static_cast<long>(oldSize) : 0;
-    if (newSize > oldSize && a.live - oldBytes + static_cast<long>(newSize) > FUZZ_LUA_MAX_BYTES)
+    if (newSize > oldSize && (a.live - oldBytes + static_cast<long>(newSize) > FUZZ_LUA_MAX_BYTES ||
+                              a.grown + static_cast<long>(newSize - oldSize) > FUZZ_LUA_MAX_GROWTH))
         return nullptr; // Lua raises its memory error
     void* result = a.allocate(a.userData, ptr, oldSize, newSize);
-    if (result || newSize == 0)
+    if (result || newSize == 0) {
         a.live += static_cast<long>(newSize) - oldBytes;
+        if (newSize > oldSize)
+            a.grown += static_cast<long>(newSize - oldSize);
+    }
     return result;
 }
 
@@ -45,6 +50,7 @@ void FuzzLuaBudget_Begin(lua_State* state)
         s_allocator.allocate = lua_getallocf(state, &s_allocator.userData);
         lua_setallocf(state, CountingAlloc, &s_allocator);
     }
+    s_allocator.grown = 0;
     s_checks = 0;
     lua_sethook(state, BudgetHook, LUA_MASKCOUNT, FUZZ_LUA_HOOK_STEP);
 }

@@ -12,6 +12,7 @@ struct lua_State;
 #define FUZZ_LUA_HOOK_STEP 1000          // instructions between budget checks
 #define FUZZ_LUA_MAX_CHECKS 1000         // checks before every instruction fails
 #define FUZZ_LUA_MAX_BYTES (64L << 20)   // live bytes the interpreter may hold
+#define FUZZ_LUA_MAX_GROWTH (256L << 20) // bytes one input may allocate in all (string.rep in a loop)
 
 // Starts a fresh instruction budget on state and, the first time it sees the
 // state, wraps its allocator with one that refuses growth past the memory budget.

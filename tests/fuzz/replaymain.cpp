@@ -2,9 +2,10 @@
 // LLVMFuzzerTestOneInput, so the normal (g++) test build runs every committed
 // corpus file and every kept crash under the sanitizers, with no fuzzing.
 //
-// Usage: fuzz_<target> PATH...  Each PATH is a file or a folder; a folder's
-// regular files are replayed in name order (not recursively, as libFuzzer
-// reads corpus folders). Answers 0 when every input ran, 1 when a path could
+// Usage: fuzz_<target> PATH... [--optional PATH...]  Each PATH is a file or
+// a folder; a folder's regular files are replayed in name order (not
+// recursively, as libFuzzer reads corpus folders). Paths after --optional
+// may be missing (the folder of kept crashes exists only while it holds one). Answers 0 when every input ran, 1 when a path could
 // not be read or no input was found at all; a reader fault ends the process
 // through its sanitizer report, naming the input last announced.
 #include <dirent.h>
@@ -70,8 +71,14 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> inputs;
     bool ok = true;
-    for (int i = 1; i < argc; ++i)
-        ok = CollectInputs(argv[i], inputs) && ok;
+    bool optional = false;
+    for (int i = 1; i < argc; ++i) {
+        struct stat info;
+        if (std::string(argv[i]) == "--optional")
+            optional = true;
+        else if (!optional || stat(argv[i], &info) == 0)
+            ok = CollectInputs(argv[i], inputs) && ok;
+    }
     if (inputs.empty()) {
         std::fprintf(stderr, "replay: no input files (usage: %s FILE|FOLDER...)\n", argv[0]);
         return 1;
