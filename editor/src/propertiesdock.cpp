@@ -77,6 +77,16 @@ wxVariant RecordValue(const ParserProperty& property, const char* value, int ind
     }
 }
 
+// The value as the live systems would hold it: within the row's range.
+wxVariant Ranged(const ParserProperty& property, const wxVariant& value)
+{
+    if (property.type == CBasicParser::eDataType_Int && !value.IsNull())
+        return wxVariant(static_cast<long>(property.Clamp(static_cast<double>(value.GetLong()))));
+    if (property.type == CBasicParser::eDataType_Float && !HintIs(property.hint, "color") && !value.IsNull())
+        return wxVariant(property.Clamp(value.GetDouble()));
+    return value;
+}
+
 PropertiesDockShaderPicker s_shaderPicker = nullptr;
 
 } // namespace
@@ -402,12 +412,14 @@ void CPropertiesDock::OnGridChanged(wxPropertyGridEvent& event)
             if (vector) {
                 for (unsigned i = 0; i < vector->GetChildCount(); ++i)
                     OnPropertyChanged(descriptor->type, descriptor->hint, address, static_cast<int>(i),
-                                      vector->Item(i)->GetValue());
+                                      Ranged(*descriptor, vector->Item(i)->GetValue()));
             } else {
-                OnPropertyChanged(descriptor->type, descriptor->hint, address, 0, row->GetValue());
+                OnPropertyChanged(descriptor->type, descriptor->hint, address, 0, Ranged(*descriptor, row->GetValue()));
             }
         },
         this, true);
+    // A value clamped to its range shows as it was stored.
+    RefreshValues();
 }
 
 void CPropertiesDock::OnTypeSelected(wxCommandEvent&)

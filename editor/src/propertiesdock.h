@@ -2,7 +2,9 @@
 // document's selected system as a property grid built from its type's
 // property table, writes every edit into the system's settings record as one
 // undoable step of the document (which restarts the preview), and lets the
-// user replace the system by a default one of another type. Spline
+// user replace the system by a default one of another type. A number is
+// written within its row's range (ParserProperty minimum and maximum, the
+// range the live systems hold it to), and the row then shows what was stored. Spline
 // properties are not in the grid: the spline editor shows them.
 //
 // Addresses: property offsets count from the settings record, never from the

@@ -192,6 +192,8 @@ TEST_F(ExecutableTest, RealKeysUndoAndQuittingWithUnsavedWorkAsksFirst)
     }
     ASSERT_FALSE(question.empty()) << "Alt-X asked nothing\n" << ReadFileText(log);
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program quit without waiting for the answer";
+    // A picture of the question for whoever looks into a failure, once it has drawn itself.
+    wxMilliSleep(500);
     Shell("import -window root " + m_dir + "/question.png 2>/dev/null");
 
     // Don't Save (its mnemonic is N): the program ends, cleanly.

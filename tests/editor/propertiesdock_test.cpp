@@ -18,7 +18,10 @@
 #include "math/spline/spline.h"
 #include "particle/particleeffect.h"
 #include "particle/particlemanager.h"
+#include "particle/systems/particlebeam.h"
+#include "particle/systems/particleemitter.h"
 #include "particle/systems/particleemitterdef.h"
+#include "particle/systems/particlesplineemitter.h"
 #include "particle/systems/particlesplineemitterdef.h"
 #include "propertiesdock.h"
 #include "splineeditor.h"
@@ -600,6 +603,60 @@ TEST_F(PropertiesTest, NamesShowInFullAndADraggedNameColumnKeepsItsWidth)
     AddSystem("beam");
     EXPECT_EQ(Dock()->GetNameColumnWidth(), dragged);
     EXPECT_EQ(Grid()->GetSplitterPosition(), dragged);
+}
+
+TEST_F(PropertiesTest, NumbersAreWrittenWithinTheRangesTheLiveSystemsHoldThemTo)
+{
+    OpenFrame();
+    struct Case {
+        const char* type;
+        const char* name;
+        wxVariant typed;
+        double stored;
+    };
+    const Case cases[] = {
+        {"emitter", "numparticles", wxVariant(1000000000L), PARTICLEEMITTER_MAX_PARTICLES},
+        {"emitter", "numparticles", wxVariant(-5L), 0},
+        {"emitter", "numparticles", wxVariant(250L), 250},
+        {"emitter", "emitter_delay", wxVariant(0L), PARTICLEEMITTER_MIN_DELAY},
+        {"emitter", "emitter_emitcount", wxVariant(-7L), -1},
+        {"emitter", "velocity_max", wxVariant(-2.5), 0.0},
+        {"emitter", "life_base", wxVariant(-3.0), -3.0}, // no range: as typed
+        {"beam", "numparticles", wxVariant(200000L), PARTICLEBEAM_MAX_PARTICLES},
+        {"beam", "emitter_delay", wxVariant(-40L), PARTICLEBEAM_MIN_DELAY},
+        {"spline_emitter", "numparticles", wxVariant(123456789L), PARTICLESPLINEEMITTER_MAX_PARTICLES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.name << " " << c.typed.MakeString());
+        AddSystem(c.type);
+        const ParserProperty* row = ParticleSystem_FindProperty(Selected()->type->properties, c.name);
+        ASSERT_NE(row, nullptr);
+        char* record = static_cast<char*>(Selected()->definition->GetData());
+        Edit(c.name, c.typed);
+        const bool integer = row->type == CBasicParser::eDataType_Int;
+        const double stored = integer ? *reinterpret_cast<int*>(record + row->offset)
+                                      : *reinterpret_cast<float*>(record + row->offset);
+        EXPECT_EQ(stored, c.stored);
+        // The row shows what was stored, not what was typed.
+        wxPGProperty* shown = Grid()->GetPropertyByName(c.name);
+        EXPECT_EQ(integer ? static_cast<double>(shown->GetValue().GetLong()) : shown->GetValue().GetDouble(), c.stored);
+
+        // A live emitter or beam makes the typed value the same when it starts.
+        if (std::strcmp(c.type, "spline_emitter") == 0)
+            continue;
+        ParticleEmitterSettings raw;
+        ParticleEmitterSettings_SetDefaults(raw);
+        char* rawRecord = reinterpret_cast<char*>(&raw);
+        if (integer)
+            *reinterpret_cast<int*>(rawRecord + row->offset) = static_cast<int>(c.typed.GetLong());
+        else
+            *reinterpret_cast<float*>(rawRecord + row->offset) = static_cast<float>(c.typed.GetDouble());
+        ParticleEmitterSettings_MakeSafe(raw, ParticleEmitterLimits_FromTable(Selected()->type->properties, "test", "test"));
+        EXPECT_EQ(integer ? *reinterpret_cast<int*>(rawRecord + row->offset) : *reinterpret_cast<float*>(rawRecord + row->offset),
+                  c.stored)
+            << "the runtime holds it otherwise";
+    }
+    EXPECT_TRUE(FatalRecorder::Texts().empty());
 }
 
 } // namespace

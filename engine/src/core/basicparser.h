@@ -19,6 +19,7 @@
 // (or one table on save) and is then discarded. Main thread only.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct ParserProperty {
     const char* hint; // editor control: "shader", "color", "emitter_mode", "offset", "size"; null for plain fields
     int count;        // consecutive elements, >= 1 (3 for a vector, 4 curves for a colour curve)
     int offset;       // bytes from the start of the record to the first element
+    // The values a number element may hold: what the live systems make of a
+    // value outside when they start (with a warning), and what the editor
+    // clamps an edit to. Loading keeps what the file says.
+    double minimum = -std::numeric_limits<double>::infinity();
+    double maximum = std::numeric_limits<double>::infinity();
+
+    // value held within minimum..maximum.
+    double Clamp(double value) const { return value < minimum ? minimum : (value > maximum ? maximum : value); }
 };
 
 // A heading and its properties. A list ends with an entry whose name is null.

@@ -1,6 +1,16 @@
 #include "particle/particlesystemdef.h"
 
+#include <cstring>
 #include <utility>
+
+const ParserProperty* ParticleSystem_FindProperty(const ParserGroup* table, const char* name)
+{
+    for (const ParserGroup* group = table; group && group->name; ++group)
+        for (const ParserProperty* property = group->properties; property && property->name; ++property)
+            if (std::strcmp(property->name, name) == 0)
+                return property;
+    return nullptr;
+}
 
 CParticleSystemDef::~CParticleSystemDef()
 {

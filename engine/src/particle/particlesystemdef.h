@@ -158,5 +158,11 @@ public:
 // (Bool, Int, Float, String, Spline), editor hint, element count and field.
 #define PARTICLE_PROPERTY(Record, name, type, hint, count, field) \
     {name, CBasicParser::eDataType_##type, hint, count, static_cast<int>(offsetof(Record, field))}
+// The same for a number whose live systems hold it within minimum..maximum.
+#define PARTICLE_PROPERTY_RANGE(Record, name, type, hint, count, field, minimum, maximum)                 \
+    {name, CBasicParser::eDataType_##type, hint, count, static_cast<int>(offsetof(Record, field)), minimum, \
+     maximum}
+// The row of table named name; null when there is none.
+const ParserProperty* ParticleSystem_FindProperty(const ParserGroup* table, const char* name);
 // The row that ends a property list.
 #define PARTICLE_PROPERTY_END {nullptr, 0, nullptr, 0, 0}

@@ -17,7 +17,9 @@
 
 namespace {
 
-const ParticleEmitterLimits s_limits = {PARTICLEBEAM_MAX_PARTICLES, PARTICLEBEAM_MIN_DELAY, "Beam joint", "Beam"};
+// The beam shares the emitter's rows, and so their ranges.
+const ParticleEmitterLimits s_limits =
+    ParticleEmitterLimits_FromTable(CParticleBeamDef::s_propertyTable, "Beam joint", "Beam");
 
 } // namespace
 

@@ -13,8 +13,9 @@ namespace {
 
 const float EMITTER_DEGREES_TO_RADIANS = 0.017453292f;
 
-const ParticleEmitterLimits s_limits = {PARTICLEEMITTER_MAX_PARTICLES, PARTICLEEMITTER_MIN_DELAY, "Emitter particle",
-                                        "Emitter"};
+// The table is constant-initialised, so reading it here at start-up is safe.
+const ParticleEmitterLimits s_limits =
+    ParticleEmitterLimits_FromTable(CParticleEmitterDef::s_propertyTable, "Emitter particle", "Emitter");
 
 // Columns 0 and 1 of Rx(angles x) * Ry(angles y) * Rz(angles z): where the
 // quad's x and y offsets go once turned.

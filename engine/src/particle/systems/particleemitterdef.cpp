@@ -1,22 +1,27 @@
 #include "particle/systems/particleemitterdef.h"
 
+#include <climits>
+#include <cmath>
+
 #include "core/console.h"
 #include "particle/particlesystem.h"
+#include "particle/systems/particleemitter.h"
 
 #define PROPERTY(...) PARTICLE_PROPERTY(ParticleEmitterSettings, __VA_ARGS__)
+#define RANGED(...) PARTICLE_PROPERTY_RANGE(ParticleEmitterSettings, __VA_ARGS__)
 
 const ParserProperty CParticleEmitterDef::s_emitterProperties[] = {
-    PROPERTY("numparticles", Int, nullptr, 1, m_numParticles),
+    RANGED("numparticles", Int, nullptr, 1, m_numParticles, 0, PARTICLEEMITTER_MAX_PARTICLES),
     PROPERTY("shader", String, "shader", 1, m_shader),
     PROPERTY("emitter_2d", Bool, nullptr, 1, m_emitter2d),
     PROPERTY("emitter_xfixed", Bool, nullptr, 1, m_emitterXFixed),
     PROPERTY("emitter_once", Bool, nullptr, 1, m_emitterOnce),
     PROPERTY("emitter_manual", Bool, nullptr, 1, m_emitterManual),
-    PROPERTY("emitter_delay", Int, nullptr, 1, m_emitterDelay),
+    RANGED("emitter_delay", Int, nullptr, 1, m_emitterDelay, PARTICLEEMITTER_MIN_DELAY, INT_MAX),
     PROPERTY("emitter_type", Int, nullptr, 1, m_emitterType),
     PROPERTY("emitter_radius", Float, nullptr, 1, m_emitterRadius),
     PROPERTY("emitter_emitfixed", Bool, nullptr, 1, m_emitterEmitFixed),
-    PROPERTY("emitter_emitcount", Int, nullptr, 1, m_emitterEmitCount),
+    RANGED("emitter_emitcount", Int, nullptr, 1, m_emitterEmitCount, -1, INT_MAX), // -1: all
     PROPERTY("emitter_perm", Bool, nullptr, 1, m_emitterPerm),
     PROPERTY("emitter_automatic", Bool, nullptr, 1, m_emitterAutomatic),
     PROPERTY("emitter_emitdelay", Int, nullptr, 1, m_emitterEmitDelay),
@@ -38,7 +43,7 @@ const ParserProperty CParticleEmitterDef::s_velocityProperties[] = {
     PROPERTY("velocity_base", Float, nullptr, 3, m_velocityBase),
     PROPERTY("velocity_range", Float, nullptr, 3, m_velocityRange),
     PROPERTY("velocity_random", Bool, nullptr, 1, m_velocityRandom),
-    PROPERTY("velocity_max", Float, nullptr, 1, m_velocityMax),
+    RANGED("velocity_max", Float, nullptr, 1, m_velocityMax, 0.0, HUGE_VAL),
     PROPERTY("acceleration", Float, nullptr, 3, m_acceleration),
     PARTICLE_PROPERTY_END,
 };
@@ -106,6 +111,19 @@ void ParticleEmitterSettings_SetDefaults(ParticleEmitterSettings& s)
 void CParticleEmitterDef::ApplyDefaults()
 {
     ParticleEmitterSettings_SetDefaults(m_settings);
+}
+
+ParticleEmitterLimits ParticleEmitterLimits_FromTable(const ParserGroup* table, const char* countName,
+                                                      const char* stepName)
+{
+    const ParserProperty* count = ParticleSystem_FindProperty(table, "numparticles");
+    const ParserProperty* delay = ParticleSystem_FindProperty(table, "emitter_delay");
+    ParticleEmitterLimits limits = {PARTICLEEMITTER_MAX_PARTICLES, PARTICLEEMITTER_MIN_DELAY, countName, stepName};
+    if (count && count->maximum < INT_MAX)
+        limits.maxCount = static_cast<int>(count->maximum);
+    if (delay && delay->minimum > INT_MIN)
+        limits.minDelay = static_cast<int>(delay->minimum);
+    return limits;
 }
 
 void ParticleEmitterSettings_MakeSafe(ParticleEmitterSettings& s, const ParticleEmitterLimits& limits)

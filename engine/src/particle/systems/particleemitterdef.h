@@ -67,7 +67,8 @@ struct ParticleEmitterSettings {
 void ParticleEmitterSettings_SetDefaults(ParticleEmitterSettings& settings);
 
 // What a live system over this record (emitter, beam) accepts, and the words
-// its warnings use.
+// its warnings use. The numbers are the ranges of the system type's property
+// table (ParticleEmitterLimits_FromTable), which the editor clamps edits to.
 struct ParticleEmitterLimits {
     int maxCount;          // numparticles above this is lowered to it
     int minDelay;          // ms; a shorter emitter_delay is lengthened to it
@@ -85,6 +86,9 @@ struct ParticleEmitterLimits {
 // - velocity_max that is not above 0 becomes 0, so the limit never divides
 //   by zero.
 void ParticleEmitterSettings_MakeSafe(ParticleEmitterSettings& settings, const ParticleEmitterLimits& limits);
+// The limits that the numparticles and emitter_delay rows of table give.
+ParticleEmitterLimits ParticleEmitterLimits_FromTable(const ParserGroup* table, const char* countName,
+                                                      const char* stepName);
 
 class CParticleEmitterDef : public TParticleSystemDef<CParticleEmitterDef, ParticleEmitterSettings> {
 public:

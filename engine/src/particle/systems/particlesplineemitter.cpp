@@ -34,8 +34,11 @@ CParticleSplineEmitter::CParticleSplineEmitter(const CParticleSplineEmitterDef& 
     AcquireShader(m_shaderName.c_str());
     ReadBirthValues(definition.m_settings);
 
-    const int count = ParticleSystem_ClampCount(definition.m_settings.m_numParticles,
-                                                PARTICLESPLINEEMITTER_MAX_PARTICLES, "Spline emitter particle");
+    // The pool's limit is the range of the type's numparticles row.
+    const ParserProperty* row =
+        ParticleSystem_FindProperty(CParticleSplineEmitterDef::s_propertyTable, "numparticles");
+    const int limit = row ? static_cast<int>(row->maximum) : PARTICLESPLINEEMITTER_MAX_PARTICLES;
+    const int count = ParticleSystem_ClampCount(definition.m_settings.m_numParticles, limit, "Spline emitter particle");
     m_pool.Allocate(count);
 
     m_quads.Allocate(count);

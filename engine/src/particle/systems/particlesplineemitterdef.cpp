@@ -1,6 +1,7 @@
 #include "particle/systems/particlesplineemitterdef.h"
 
 #include "math/spline/spline.h"
+#include "particle/systems/particlesplineemitter.h"
 
 #define PROPERTY(...) PARTICLE_PROPERTY(ParticleSplineEmitterSettings, __VA_ARGS__)
 
@@ -8,7 +9,8 @@ namespace {
 
 const ParserProperty s_emitterProperties[] = {
     PROPERTY("shader", String, "shader", 1, m_shader),
-    PROPERTY("numparticles", Int, nullptr, 1, m_numParticles),
+    PARTICLE_PROPERTY_RANGE(ParticleSplineEmitterSettings, "numparticles", Int, nullptr, 1, m_numParticles, 0,
+                            PARTICLESPLINEEMITTER_MAX_PARTICLES),
     PROPERTY("emitter_once", Bool, nullptr, 1, m_emitterOnce),
     PROPERTY("emitter_mode", Int, "emitter_mode", 1, m_emitterMode),
     PROPERTY("emitter_radius", Float, nullptr, 1, m_emitterRadius),
