@@ -220,7 +220,9 @@ TEST_F(EffectDocumentTest, ASnapshotCopiesEverySettingOfEveryTypeBitForBit)
                             ++replaced;
                         }
                     }
-        // The seeds give some curves of the spline emitter another kind, and keep some.
+        // Scrambling with 2 after 1 changes the kind of some of the spline
+        // emitter's curves and keeps others, so both ways of applying a
+        // curve (kept object, replaced object) are taken here.
         if (!before.empty()) {
             EXPECT_GT(replaced, 0);
             EXPECT_LT(replaced, static_cast<int>(before.size()));

@@ -6,6 +6,7 @@
 
 #include "core/seam.h"
 #include "gl/glfunctions.h"
+#include "gl/statemanager.h"
 #include "math/wave.h"
 
 namespace {
@@ -220,4 +221,33 @@ void ShaderStage::ResetCommon()
     for (float& value : m_flare)
         value = 0.0f;
     m_hasColorOverride = false;
+}
+
+void ShaderStage::ApplyCullAndDepth() const
+{
+    StateManager& states = States();
+    if (m_cullFace) {
+        states.SetCullFace(true);
+        states.SetCullMode(m_cullMode);
+    } else {
+        states.SetCullFace(false);
+    }
+    if (m_depthTest) {
+        states.SetDepthTest(true);
+        states.SetDepthFunc(m_depthFunc);
+    } else {
+        states.SetDepthTest(false);
+    }
+    states.SetDepthMask(m_depthMask);
+}
+
+void ShaderStage::ApplyAlphaTest() const
+{
+    StateManager& states = States();
+    if (m_alphaTest) {
+        states.SetAlphaTest(true);
+        states.SetAlphaFunc(m_alphaFunc, m_alphaRef);
+    } else {
+        states.SetAlphaTest(false);
+    }
 }

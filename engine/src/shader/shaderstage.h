@@ -110,6 +110,10 @@ public:
     void ClearColorOverride() { m_hasColorOverride = false; }
     bool HasColorOverride() const { return m_hasColorOverride; }
     const float* GetColorOverride() const { return m_colorOverride; }
+    // The common fixed switches every kind of stage applies the same way:
+    // face culling, then depth test, function and writing; the alpha test.
+    void ApplyCullAndDepth() const;
+    void ApplyAlphaTest() const;
 
     // --- Common state, written by the loaders ---------------------------
     bool m_isGLSL = false;

@@ -229,32 +229,14 @@ void ShaderStageFixed::Apply()
 
     states.SetBlendFunc(m_blendSrc, m_blendDst);
 
-    if (m_cullFace) {
-        states.SetCullFace(true);
-        states.SetCullMode(m_cullMode);
-    } else {
-        states.SetCullFace(false);
-    }
-
-    if (m_depthTest) {
-        states.SetDepthTest(true);
-        states.SetDepthFunc(m_depthFunc);
-    } else {
-        states.SetDepthTest(false);
-    }
-    states.SetDepthMask(m_depthMask);
+    ApplyCullAndDepth();
 
     // A stage only ever switches lighting off; the shader's pass iteration
     // switches it back on when it ends.
     if (states.Current().lighting && !m_lighting)
         states.SetLighting(false);
 
-    if (m_alphaTest) {
-        states.SetAlphaTest(true);
-        states.SetAlphaFunc(m_alphaFunc, m_alphaRef);
-    } else {
-        states.SetAlphaTest(false);
-    }
+    ApplyAlphaTest();
 
     ClearTextureUnits();
     BindTexture();

@@ -401,25 +401,8 @@ void ShaderStageGLSL::Apply()
     } else {
         states.SetStencilTest(false);
     }
-    if (m_cullFace) {
-        states.SetCullFace(true);
-        states.SetCullMode(m_cullMode);
-    } else {
-        states.SetCullFace(false);
-    }
-    if (m_depthTest) {
-        states.SetDepthTest(true);
-        states.SetDepthFunc(m_depthFunc);
-    } else {
-        states.SetDepthTest(false);
-    }
-    states.SetDepthMask(m_depthMask);
-    if (m_alphaTest) {
-        states.SetAlphaTest(true);
-        states.SetAlphaFunc(m_alphaFunc, m_alphaRef);
-    } else {
-        states.SetAlphaTest(false);
-    }
+    ApplyCullAndDepth();
+    ApplyAlphaTest();
 
     if (m_textureCount == 0)
         Textures().GetDefault() ? Textures().GetDefault()->Bind() : states.BindTexture(GL_TEXTURE_2D, 0);
