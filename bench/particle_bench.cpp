@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "particle/particlemanager.h"
 #include "particle/particlesystem.h"
 #include "particle/systems/particleemitter.h"
 #include "renderer/camera.h"
@@ -108,6 +109,35 @@ void BM_Emitter(benchmark::State& state, int layout, int pool)
     state.SetItemsProcessed(state.iterations() * pool);
     if (emitter->GetNumInUse() != pool)
         state.SkipWithError("particles died during the run");
+}
+
+// The emitter run by the particle manager, as a host runs it: the figures are
+// the manager's own counters, the ones the editor's status bar shows.
+void BM_Manager(benchmark::State& state, int pool)
+{
+    SetCamera();
+    std::srand(1);
+    std::unique_ptr<CParticleEmitterDef> def = MakeDef(LAYOUT_CAMERA, pool);
+    const float origin[3] = {0, 0, 0};
+    CParticleManager& manager = ParticleManager();
+    manager.Reset();
+    manager.Add(new CParticleEmitter(*def, origin));
+    long long now = 1000;
+    manager.Update(now);
+    const long long delay = def->m_settings.m_emitterDelay;
+    double updateMs = 0.0;
+    for (auto _ : state) {
+        now += delay;
+        manager.Update(now);
+        updateMs += manager.GetCounters().updateMs;
+    }
+    const ParticleFrameCounters& counters = manager.GetCounters();
+    state.counters["particles"] = counters.particles;
+    state.counters["vertices"] = counters.vertices;
+    state.counters["update_ms"] = updateMs / static_cast<double>(state.iterations());
+    if (counters.particles != pool || counters.vertices != 4 * pool)
+        state.SkipWithError("the manager's counters miss particles");
+    manager.Reset();
 }
 
 // The same step and rebuild over plain arrays.
@@ -245,6 +275,8 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(("BM_Emitter/" + name).c_str(), BM_Emitter, layout, pool);
         }
     }
+    for (int pool : s_poolSizes)
+        benchmark::RegisterBenchmark(("BM_Manager/" + std::to_string(pool)).c_str(), BM_Manager, pool);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

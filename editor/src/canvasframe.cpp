@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/window.h>
 
+#include "core/clock.h"
 #include "gl/statemanager.h"
 #include "texturepreviewcanvas.h"
 
@@ -32,10 +33,31 @@ void CCanvasFrames::OnEraseBackground(wxEraseEvent&)
 {
 }
 
+void CCanvasFrames::SetPeriod(int period)
+{
+    m_period = period > 1 ? period : 1;
+}
+
+void CCanvasFrames::SetRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    if (running)
+        m_timer.StartOnce(1);
+    else
+        m_timer.Stop();
+}
+
 void CCanvasFrames::OnTimer(wxTimerEvent&)
 {
+    const long long start = Clock_RealTime();
     m_draw();
-    m_timer.StartOnce(m_period);
+    // The draw may have stopped the timer, or stopped and started it again.
+    if (!m_running || m_timer.IsRunning())
+        return;
+    const long long spent = Clock_RealTime() - start;
+    m_timer.StartOnce(static_cast<int>(spent < m_period - 1 ? m_period - spent : 1));
 }
 
 void CanvasFrame_SetViewport(int width, int height)

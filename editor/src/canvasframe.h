@@ -4,12 +4,13 @@
 // CCanvasFrames drives the frames of one canvas (the preview, the panels'
 // small canvases): every paint draws a frame, background erases are
 // swallowed (each frame covers every pixel, and erasing would flicker), and a
-// one-shot timer draws a frame a period after the previous timer frame ended.
-// The timer is armed again only once its frame is drawn: a repeating timer
-// whose frames take longer than its period is always due, and the toolkit's
-// layout and drawing, which wait for the event loop to be idle, would never
-// run. Its handlers leave the canvas when it goes, so it may be deleted at
-// any point of the canvas's destruction.
+// one-shot timer draws a frame a period after the previous timer frame began,
+// and at least 1 ms after it ended. The timer is armed again only once its
+// frame is drawn: a repeating timer whose frames take longer than its period
+// is always due, and the toolkit's layout and drawing, which wait for the
+// event loop to be idle, would never run. A stopped timer leaves the drawing
+// to paints. Its handlers leave the canvas when it goes, so it may be deleted
+// at any point of the canvas's destruction.
 //
 // Pixel space is the panels' 2D: x to the right and y downwards from the top
 // left of the client area, one unit a pixel, shifted by the canvas's scroll
@@ -36,13 +37,21 @@ public:
     CCanvasFrames(wxWindow* canvas, int period, DrawFunction draw, int timerId = wxID_ANY);
     ~CCanvasFrames() override; // stops the timer
 
+    // The period of the next timer frames, ms (at least 1).
+    void SetPeriod(int period);
+    int GetPeriod() const { return m_period; }
+    // Stops the timer, or starts it again at once; paints draw either way.
+    void SetRunning(bool running);
+    bool IsRunning() const { return m_running; }
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnTimer(wxTimerEvent& event);
 
     wxWindow* m_canvas; // not owned; outlives this
-    int m_period;       // ms from the end of one timer frame to the next
+    int m_period;       // ms from the start of one timer frame to the next
+    bool m_running = true;
     DrawFunction m_draw;
     wxTimer m_timer;    // one-shot, owned by this handler
 };

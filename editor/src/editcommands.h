@@ -140,6 +140,9 @@ public:
     void Clear();
     // The state now matches the file on disk.
     void MarkSaved() { m_saved = m_position; }
+    // No state the history reaches matches the file on disk (work recovered
+    // from elsewhere).
+    void MarkUnsaved() { m_saved = -1; }
     // False exactly when the state now is the one last saved (or cleared).
     bool IsModified() const { return m_saved != m_position; }
 

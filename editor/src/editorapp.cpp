@@ -1,11 +1,13 @@
 #include "editorapp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include <wx/clipbrd.h>
 #include <wx/msgdlg.h>
 
+#include "autosave.h"
 #include "core/assert.h"
 #include "core/clipboard.h"
 #include "core/console.h"
@@ -15,6 +17,7 @@
 #include "frame.h"
 #include "particle/particlemanager.h"
 #include "platform/platform.h"
+#include "recovery.h"
 
 namespace {
 
@@ -69,6 +72,40 @@ wxString EditorApp_ToolkitBuild()
     return wxString::Format("%s (%s)", wxVERSION_STRING, wxPlatformInfo::Get().GetPortIdName());
 }
 
+bool EditorApp_ParseCommandLine(const wxArrayString& arguments, EditorOptions& options, wxString& error)
+{
+    options = EditorOptions();
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const wxString& argument = arguments[i];
+        wxString seconds;
+        if (argument == "--autosave") {
+            if (i + 1 >= arguments.size()) {
+                error = "--autosave needs a number of seconds";
+                return false;
+            }
+            seconds = arguments[++i];
+        } else if (argument.StartsWith("--autosave=", &seconds)) {
+        } else if (argument.StartsWith("-") && argument != "-") {
+            error = wxString::Format("unknown option %s", argument);
+            return false;
+        } else if (options.effect.empty()) {
+            options.effect = argument;
+            continue;
+        } else {
+            error = wxString::Format("one effect file at a time: %s and %s", options.effect, argument);
+            return false;
+        }
+        long value = -1;
+        if (!seconds.ToLong(&value) || value < 0 || value > EDITOR_MAX_AUTOSAVE_SECONDS) {
+            error = wxString::Format("--autosave needs a number of seconds from 0 to %d, not \"%s\"",
+                                     EDITOR_MAX_AUTOSAVE_SECONDS, seconds);
+            return false;
+        }
+        options.autosaveSeconds = static_cast<int>(value);
+    }
+    return true;
+}
+
 bool EditorApp_StartEngine()
 {
     Engine_Initialize();
@@ -100,19 +137,43 @@ bool CEditorApp::OnInit()
 {
     EditorApp_InstallGuiHandlers();
     SetAppName("vorlume");
+    EditorOptions options;
+    wxString error;
+    wxArrayString arguments = argv.GetArguments();
+    if (!arguments.empty())
+        arguments.RemoveAt(0); // the program's name
+    if (!EditorApp_ParseCommandLine(arguments, options, error)) {
+        std::fprintf(stderr, "vorlume: %s\nUsage: vorlume [--autosave SECONDS] [FILE.fx]\n",
+                     static_cast<const char*>(error.utf8_str()));
+        return false;
+    }
     if (!EditorApp_StartEngine())
         return false;
     m_document.reset(new CEffectDocument);
     CMainFrame* frame = new CMainFrame(*m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     SetTopWindow(frame);
     // An effect named on the command line opens at once, as File > Open would.
-    if (argc > 1)
-        frame->OpenEffect(argv[1]);
+    if (!options.effect.empty())
+        frame->OpenEffect(options.effect);
+
+    m_session.reset(new CRecoverySession(CRecoverySession::DefaultFolder()));
+    m_session->Start();
+    m_autosave.reset(new CAutosave(*m_document, *m_session));
+    const int seconds = options.autosaveSeconds >= 0 ? options.autosaveSeconds : CAutosave::GetConfiguredSeconds();
+    m_autosave->SetInterval(std::min(seconds, EDITOR_MAX_AUTOSAVE_SECONDS) * 1000);
+    // Asked once the window is on screen, over whatever the command line opened.
+    frame->CallAfter([this, frame] { Recovery_Offer(*m_session, *m_document, frame, frame->GetDialogRunner()); });
     return true;
 }
 
 int CEditorApp::OnExit()
 {
+    // The frame is gone: its close asked about unsaved work, so whatever was
+    // kept aside for a crash is not needed any more.
+    m_autosave.reset();
+    if (m_session)
+        m_session->End();
+    m_session.reset();
     // Its definitions go before the engine that runs them.
     m_document.reset();
     EditorApp_StopEngine();

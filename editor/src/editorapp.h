@@ -12,6 +12,12 @@
 // The user's configuration (recent files, the properties' name column) is
 // the toolkit's default one for the application name "vorlume".
 //
+// Command line: vorlume [--autosave SECONDS] [FILE.fx]. The effect opens at
+// once; --autosave overrides the user's autosave interval for this run (0:
+// off). Unsaved work of an editor that did not exit cleanly is offered once
+// the window shows (recovery.h); while the editor runs, autosave
+// (autosave.h) keeps a copy of unsaved work, and a clean exit removes it.
+//
 // The steps around the frame are free functions so that the editor tests
 // start and stop the engine exactly as the program does.
 #pragma once
@@ -20,7 +26,17 @@
 
 #include <wx/app.h>
 
+class CAutosave;
 class CEffectDocument;
+class CRecoverySession;
+
+#define EDITOR_MAX_AUTOSAVE_SECONDS 86400 // a day; larger intervals are refused
+
+// What the command line asks for.
+struct EditorOptions {
+    wxString effect;          // the effect to open; empty for none
+    int autosaveSeconds = -1; // -1: the user's setting
+};
 
 class CEditorApp : public wxApp {
 public:
@@ -31,8 +47,13 @@ public:
 
 private:
     std::unique_ptr<CEffectDocument> m_document; // the open effect; outlives the main frame
+    std::unique_ptr<CRecoverySession> m_session; // this editor's recovery files
+    std::unique_ptr<CAutosave> m_autosave;       // listens to m_document; goes before it
 };
 
+// Reads the arguments after the program's name; false, with the reason in
+// error, for an argument it does not understand.
+bool EditorApp_ParseCommandLine(const wxArrayString& arguments, EditorOptions& options, wxString& error);
 // Start-up steps before the main frame; false when the engine cannot run.
 bool EditorApp_StartEngine();
 // The exit routine's steps; call after the main frame is destroyed.

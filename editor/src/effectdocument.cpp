@@ -196,6 +196,25 @@ bool CEffectDocument::Save(const wxString& path, wxString& messages)
     return true;
 }
 
+bool CEffectDocument::WriteCopy(const wxString& path, wxString& messages) const
+{
+    CMessageCollector collector;
+    const bool written = m_effect->Save(path.fn_str(), false);
+    messages = collector.GetText();
+    return written;
+}
+
+EDocumentLoad CEffectDocument::Recover(const wxString& copyPath, const wxString& fileName, wxString& messages)
+{
+    const EDocumentLoad result = Open(copyPath, messages);
+    if (result == DOCUMENT_LOAD_FAILED)
+        return result;
+    m_fileName = fileName;
+    m_history.MarkUnsaved();
+    Notify([](CEffectDocumentListener* listener) { listener->OnDocumentStateChanged(); });
+    return result;
+}
+
 bool CEffectDocument::ChangeSystems(const wxString& name, const std::function<bool()>& change)
 {
     EndSettingsDrag();

@@ -113,6 +113,14 @@ public:
     // effect counts as saved. On failure nothing changes (the file on disk
     // stays as it was) and messages gets the reasons.
     bool Save(const wxString& path, wxString& messages);
+    // Writes the effect to path exactly as Save would, changing nothing: the
+    // file name, the modified flag and a drag in progress stay. For copies
+    // kept aside (autosave). On failure messages gets the reasons.
+    bool WriteCopy(const wxString& path, wxString& messages) const;
+    // Reads the effect from copyPath as Open does, but it takes fileName
+    // (empty: untitled) as its file name and counts as modified, so Save
+    // writes the recovered work where it belongs.
+    EDocumentLoad Recover(const wxString& copyPath, const wxString& fileName, wxString& messages);
     // Drops the effect and the history; selects none.
     void Close();
 

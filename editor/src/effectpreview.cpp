@@ -1,45 +1,43 @@
 #include "effectpreview.h"
 
-#include <SDL/SDL.h>
-
-#include <cmath>
+#include <wx/toplevel.h>
 
 #include "canvasframe.h"
 #include "canvasstates.h"
-#include "core/assert.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/engine.h"
+#include "core/registry.h"
 #include "frame.h"
-#include "gui/font.h"
-#include "math/mathlib.h"
-#include "particle/effectinstance.h"
-#include "gl/buffermanager.h"
-#include "renderer/camera.h"
-#include "renderer/frustum.h"
-#include "renderer/renderer.h"
-#include "renderer/screeninfo.h"
 #include "gl/statemanager.h"
-#include "shader/shadermanager.h"
-#include "texture/texturemanager.h"
+#include "particle/effectinstance.h"
+#include "renderer/renderer.h"
 
 namespace {
-
-const float PREVIEW_NEAR = 1.0f;
-const float PREVIEW_FAR = 10000.0f;
-const float PREVIEW_FOV = 60.0f;               // vertical, degrees
-const float CAMERA_DISTANCE = 20.0f;           // eye distance from the origin, world units
-const int GRID_HALF_CELLS = 10;                // cells from the origin to each edge
-const float CHECKER_CELLS_PER_PIXEL = 0.05f;   // one cell per 20 pixels
-const float TWO_PI = 6.28318530717958647692f;
-
-// The camera record the renderer reads; its position is the eye the orbit is built around.
-Camera s_camera;
 
 // Mouse smoothing, shared by every canvas of the class.
 int s_mouseRing[EFFECTPREVIEW_MOUSE_RING][2]; // (dx, dy) of recent moves
 int s_mouseIndex = 0;                         // where the next move goes
 int s_lastX = 0, s_lastY = 0;                 // pointer position of the last move
 bool s_firstMotion = true;                    // no position known yet
+
+// Console variables of the preview.
+int s_maxFps = EFFECTPREVIEW_DEFAULT_MAX_FPS; // ed_maxFps: frames a second at most while playing
+int s_stepRate = TRANSPORT_DEFAULT_RATE;      // ed_stepRate: fixed steps a second of effect time
+int s_seed = 0;                               // ed_seed: the random seed of every restart
+int s_loopLength = 0;                         // ed_loopLength: ms after which the effect restarts; 0 never
+
+struct PreviewVariable {
+    const char* name;
+    int* storage;
+    int minimum, maximum;
+};
+const PreviewVariable PREVIEW_VARIABLES[] = {
+    {"ed_maxFps", &s_maxFps, 1, 1000},
+    {"ed_stepRate", &s_stepRate, 1, TRANSPORT_MAX_RATE},
+    {"ed_seed", &s_seed, 0, 2147483647},
+    {"ed_loopLength", &s_loopLength, 0, 86400000},
+};
 
 wxGLAttributes PreviewAttributes()
 {
@@ -48,44 +46,17 @@ wxGLAttributes PreviewAttributes()
     return attributes;
 }
 
-// m = m x other (a new transform on the right, as GL combines them).
-void MultiplyRight(float m[16], const float other[16])
-{
-    Math().MatrixMultiply(m, m, other);
-}
-
-void Translate(float m[16], float x, float y, float z)
-{
-    float t[16];
-    Matrix_Identity(t);
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
-    MultiplyRight(m, t);
-}
-
-// Rotation by degrees about one axis (0 x, 1 y, 2 z).
-void Rotate(float m[16], int axis, float degrees)
-{
-    const float radians = degrees * TWO_PI / 360.0f;
-    const float c = std::cos(radians), s = std::sin(radians);
-    float r[16];
-    Matrix_Identity(r);
-    const int a = (axis + 1) % 3, b = (axis + 2) % 3; // the plane the rotation turns
-    r[a * 4 + a] = c;
-    r[a * 4 + b] = s;
-    r[b * 4 + a] = -s;
-    r[b * 4 + b] = c;
-    MultiplyRight(m, r);
-}
-
-
 // The preview whose context is current while the engine reloads graphics.
 wxGLCanvas* s_reloadingPreview = nullptr;
 
 void ResetCanvasStates()
 {
     CanvasStates_ResetAll(s_reloadingPreview);
+}
+
+int FramePeriod()
+{
+    return 1000 / (s_maxFps > 0 ? s_maxFps : 1);
 }
 
 } // namespace
@@ -97,7 +68,11 @@ CEffectPreview::CEffectPreview(CMainFrame* frame, CEffectDocument& document)
       m_document(document)
 {
     SetMinSize(wxSize(10, 10));
-    s_camera.SetPosition(0.0f, 0.0f, CAMERA_DISTANCE);
+    for (const PreviewVariable& variable : PREVIEW_VARIABLES)
+        Registry().AddVariable(variable.name, variable.storage, 'i', variable.minimum, variable.maximum);
+    SyncTransportSettings();
+    m_transport.Install();
+    m_transport.Restart(m_transport.RealNow());
 
     m_context = new wxGLContext(this);
     if (!m_context->IsOK()) {
@@ -120,8 +95,9 @@ CEffectPreview::CEffectPreview(CMainFrame* frame, CEffectDocument& document)
     Bind(wxEVT_MOUSEWHEEL, &CEffectPreview::OnMouse, this);
     Bind(wxEVT_ENTER_WINDOW, &CEffectPreview::OnMouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &CEffectPreview::OnMouse, this);
+    Bind(wxEVT_KEY_DOWN, &CEffectPreview::OnKey, this);
 
-    m_frames = new CCanvasFrames(this, EFFECTPREVIEW_PERIOD, [this] { Render(); }, EFFECTPREVIEW_ID);
+    m_frames = new CCanvasFrames(this, FramePeriod(), [this] { OnTimerFrame(); }, EFFECTPREVIEW_ID);
     m_document.AddListener(this);
 }
 
@@ -133,11 +109,13 @@ CEffectPreview::~CEffectPreview()
     ReleaseGraphics();
     CanvasStates_Unregister(this);
     delete m_context;
+    for (const PreviewVariable& variable : PREVIEW_VARIABLES)
+        Registry().RemoveVariable(variable.name);
 }
 
 void CEffectPreview::OnDefinitionsChanging()
 {
-    m_instance = 0;
+    m_scene.ForgetInstance();
 }
 
 void CEffectPreview::OnEffectReplaced()
@@ -147,13 +125,21 @@ void CEffectPreview::OnEffectReplaced()
 
 void CEffectPreview::OnSystemsChanged()
 {
-    EmitEffect();
+    EffectEdited();
 }
 
 void CEffectPreview::OnDefinitionEdited(int, CEffectDocumentListener*, bool restart)
 {
     if (restart)
-        EmitEffect();
+        EffectEdited();
+}
+
+void CEffectPreview::EffectEdited()
+{
+    // Paused, an edit shows at the time being looked at; playing, from the start.
+    if (!m_transport.IsPlaying() && Seek(m_transport.GetTime()))
+        return;
+    EmitEffect();
 }
 
 void CEffectPreview::ResetMouseSmoothing()
@@ -167,64 +153,122 @@ void CEffectPreview::ResetMouseSmoothing()
 
 void CEffectPreview::SetBackgroundMode(int mode)
 {
-    m_backgroundMode = mode;
+    m_scene.SetBackground(mode);
+    RequestFrame();
 }
 
 void CEffectPreview::SetMovementMode(int mode)
 {
-    m_movementMode = mode;
+    m_scene.SetMovement(mode);
+    RequestFrame();
 }
 
 void CEffectPreview::ResetView()
 {
     m_leftDown = m_rightDown = m_middleDown = false;
-    s_camera.SetPosition(0.0f, 0.0f, CAMERA_DISTANCE);
-    m_pan[0] = m_pan[1] = m_pan[2] = 0.0f;
-    m_rotation[0] = 20.0f;
-    m_rotation[1] = 0.0f;
-    m_rotation[2] = 0.0f;
+    m_scene.ResetView();
+    RequestFrame();
 }
 
-CEffectInstance* CEffectPreview::GetInstance() const
+void CEffectPreview::SyncTransportSettings()
 {
-    return m_instance ? ParticleManager().FindInstance(m_instance) : nullptr;
+    if (m_transport.GetRate() != s_stepRate)
+        m_transport.SetRate(s_stepRate);
+    m_transport.SetSeed(static_cast<unsigned>(s_seed));
+    m_transport.SetLoopLength(s_loopLength);
+}
+
+void CEffectPreview::Restart()
+{
+    SyncTransportSettings();
+    m_transport.Restart(m_transport.RealNow());
+    // Live systems take their shaders at creation, and the shader manager
+    // starts with the first frame: until then the emission waits for it.
+    m_emitPending = !m_initialised;
+    if (m_emitPending) {
+        ParticleManager().Reset();
+        m_scene.ForgetInstance();
+        return;
+    }
+    m_scene.Emit(m_document.GetNumSystems() > 0 ? &m_document.GetEffect() : nullptr);
 }
 
 void CEffectPreview::EmitEffect()
 {
-    ParticleManager().Reset();
-    m_instance = 0;
-    // Live systems take their shaders at creation, and the shader manager
-    // starts with the first frame: until then the emission waits for it.
-    m_emitPending = !m_initialised;
-    if (m_emitPending || m_document.GetNumSystems() == 0)
-        return;
-    m_instance = ParticleManager().StartInstance(&m_document.GetEffect(), m_emitterPosition);
+    Restart();
+    TransportChanged();
+    RequestFrame();
 }
 
-void CEffectPreview::GetEmitterOffset(uint32_t ticks, float position[3]) const
+void CEffectPreview::SetPlaying(bool playing)
 {
-    position[0] = position[1] = position[2] = 0.0f;
-    // The angle in double: tick counts run to millions, and a float would lose
-    // the fraction of the cycle that places the emitter.
-    const double angle = 2.0 * M_PI * static_cast<double>(ticks) * static_cast<double>(m_movementFrequency);
-    if (m_movementMode == MOVEMENT_LINE) {
-        position[0] = static_cast<float>(std::sin(angle) * m_movementRadius);
-    } else if (m_movementMode == MOVEMENT_CIRCLE) {
-        position[0] = static_cast<float>(std::sin(angle) * m_movementRadius);
-        position[2] = static_cast<float>(std::cos(angle) * m_movementRadius);
+    m_transport.SetPlaying(playing, m_transport.RealNow());
+    m_frames->SetRunning(playing);
+    TransportChanged();
+}
+
+void CEffectPreview::StepForward()
+{
+    if (m_transport.IsPlaying())
+        SetPlaying(false);
+    m_transport.Advance();
+    TransportChanged();
+    RequestFrame();
+}
+
+void CEffectPreview::SetSpeed(double speed)
+{
+    m_transport.SetSpeed(speed, m_transport.RealNow());
+    TransportChanged();
+}
+
+bool CEffectPreview::Seek(long long timeMs)
+{
+    if (!m_initialised || !m_context)
+        return false;
+    const bool playing = m_transport.IsPlaying();
+    Restart();
+    const long long target = m_transport.StepOf(timeMs);
+    // Every step from 0 as a drawn run takes it; the last is left to the frame.
+    for (long long k = 0; k < target; ++k) {
+        m_scene.Advance();
+        m_transport.Advance();
     }
+    // Real time counts from here, at the step reached.
+    m_transport.SetPlaying(false, m_transport.RealNow());
+    m_transport.SetPlaying(playing, m_transport.RealNow());
+    TransportChanged();
+    RequestFrame();
+    return true;
 }
 
-void CEffectPreview::BuildViewMatrix(float view[16]) const
+void CEffectPreview::TransportChanged()
 {
-    Matrix_Identity(view);
-    const float* eye = s_camera.GetPosition();
-    Translate(view, -eye[0], -eye[1], -eye[2]);
-    Translate(view, -m_pan[0], -m_pan[1], -m_pan[2]);
-    Rotate(view, 0, m_rotation[0]);
-    Rotate(view, 1, m_rotation[1]);
-    Rotate(view, 2, m_rotation[2]);
+    if (m_transportChanged)
+        m_transportChanged();
+}
+
+void CEffectPreview::RequestFrame()
+{
+    // A playing preview draws soon anyway.
+    if (!m_transport.IsPlaying())
+        Refresh(false);
+}
+
+void CEffectPreview::OnTimerFrame()
+{
+    const wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    if (!IsShownOnScreen() || (top && top->IsIconized())) {
+        // Nothing to see: look again a few times a second, and draw nothing.
+        m_frames->SetPeriod(EFFECTPREVIEW_HIDDEN_POLL);
+        return;
+    }
+    m_frames->SetPeriod(FramePeriod());
+    if (!m_transport.IsPlaying()) {
+        m_frames->SetRunning(false);
+        return;
+    }
+    Render();
 }
 
 void CEffectPreview::FirstFrame()
@@ -232,29 +276,14 @@ void CEffectPreview::FirstFrame()
     m_initialised = true;
     GetClientSize(&m_width, &m_height);
 
-    GetScreenInfo().bitsPerPixel = 32;
-    Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
-    Renderer::GetInstance().Initialize();
-    Shaders().LoadAll();
+    m_scene.StartGraphics(m_width, m_height);
     if (m_shadersLoaded)
         m_shadersLoaded();
-
-    m_stateContext = static_cast<int>(States().CreateContext());
-    CanvasStates_Register(this, m_context, static_cast<uint32_t>(m_stateContext));
-
-    // The editor never draws through vertex buffer objects; GLSL is on when present.
-    States().Caps().vertexBufferObject = false;
-    States().Caps().useVertexBufferObject = false;
-    States().Caps().useShaderObjects = true;
+    CanvasStates_Register(this, m_context, static_cast<uint32_t>(m_scene.GetStateContext()));
     m_frame->SetGlslMenuState(States().Caps().glsl);
 
-    Frustum::GetInstance().SetPerspective(static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
-                                          PREVIEW_NEAR, PREVIEW_FAR, PREVIEW_FOV);
-    GL().ClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-    CanvasFrame_SetViewport(m_width, m_height);
-
     if (m_emitPending)
-        EmitEffect();
+        Restart();
 }
 
 void CEffectPreview::ReleaseGraphics()
@@ -264,181 +293,44 @@ void CEffectPreview::ReleaseGraphics()
     if (!m_initialised || !m_context || !Renderer::GetInstance().GetInitialized())
         return;
     SetCurrent(*m_context);
-    States().SetContext(static_cast<uint32_t>(m_stateContext));
+    States().SetContext(static_cast<uint32_t>(m_scene.GetStateContext()));
     Engine_ReleaseGraphics();
     m_initialised = false;
 }
 
 void CEffectPreview::Render(bool swap)
 {
-    const GLFunctions& gl = GL();
     if (!IsShownOnScreen() || !m_context)
         return;
     SetCurrent(*m_context);
     if (!m_initialised)
         FirstFrame();
     CanvasStates_ResetIfPending(this);
-    States().SetContext(static_cast<uint32_t>(m_stateContext));
-    Renderer& renderer = Renderer::GetInstance();
-    CParticleManager& particles = ParticleManager();
+    States().SetContext(static_cast<uint32_t>(m_scene.GetStateContext()));
+    SyncTransportSettings();
 
-    renderer.BeginFrame();
-
-    if (m_backgroundMode != BACKGROUND_NONE)
-        DrawBackground();
-
-    gl.MatrixMode(GL_PROJECTION);
-    gl.LoadIdentity();
-    Frustum::GetInstance().ApplyProjection();
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.LoadIdentity();
-
-    renderer.SetCamera(&s_camera);
-    float view[16];
-    BuildViewMatrix(view);
-    View_SetView(view);
-    gl.LoadMatrixf(view);
-
-    gl.ShadeModel(GL_SMOOTH);
-    States().SetLighting(false);
-
-    if (m_showGrid)
-        DrawGrid();
-
-    const uint32_t ticks = SDL_GetTicks();
-    particles.Update(ticks);
-    // The manager may have dropped the instance: it is looked up by id, never kept.
-    CEffectInstance* instance = GetInstance();
-    if (particles.GetNumLive() > 0 && instance) {
-        float position[3];
-        GetEmitterOffset(ticks, position);
-        instance->SetPosition(position);
+    // The steps real time has made due: each advances the particles, the
+    // last is drawn.
+    const int due = m_transport.StepsDue(m_transport.RealNow());
+    if (due < 0) {
+        Restart(); // the loop's end
     } else {
-        m_instance = 0;
+        for (int i = 0; i < due; ++i) {
+            if (i > 0)
+                m_scene.Advance();
+            m_transport.Advance();
+        }
     }
-    particles.Render();
+    m_scene.DrawFrame(false);
+    ++m_framesDrawn;
 
+    CParticleManager& particles = ParticleManager();
     m_frame->SetStatusActiveSystems(particles.GetNumLive());
-
-    renderer.Begin2D();
-    particles.Render2D();
-    renderer.End2D();
-    renderer.EndFrame(false);
-
-    m_frame->SetStatusFps(renderer.GetFrameStats().fps);
+    m_frame->SetStatusFps(Renderer::GetInstance().GetFrameStats().fps);
+    TransportChanged();
 
     if (swap)
         SwapBuffers();
-}
-
-void CEffectPreview::DrawBackground()
-{
-    States().SetLighting(false);
-    States().UseProgram(0);
-    States().UnbindAllTextures();
-    Renderer::GetInstance().Begin2D();
-    switch (m_backgroundMode) {
-    case BACKGROUND_CHECKERED:
-        DrawCheckered();
-        break;
-    case BACKGROUND_GRADIENT:
-        DrawGradient();
-        break;
-    default:
-        ASSERTMSG(false, "Unrecognized background mode.");
-        break;
-    }
-    Renderer::GetInstance().End2D();
-}
-
-void CEffectPreview::DrawCheckered()
-{
-    const GLFunctions& gl = GL();
-    const int columns = static_cast<int>(m_width * CHECKER_CELLS_PER_PIXEL);
-    const int rows = static_cast<int>(m_height * CHECKER_CELLS_PER_PIXEL);
-    // A canvas under 20 pixels in either direction has no cells (and no cell size).
-    if (columns <= 0 || rows <= 0)
-        return;
-    const float cellWidth = static_cast<float>(m_width) / static_cast<float>(columns);
-    const float cellHeight = static_cast<float>(m_height) / static_cast<float>(rows);
-
-    const float size[2] = {cellWidth, cellHeight};
-    States().SetTexture2D(false);
-    States().SetBlend(false);
-    bool first = true;
-    for (int i = 0; i < columns; ++i) {
-        for (int j = 0; j < rows; ++j) {
-            if (first)
-                gl.Color4f(0.25f, 0.25f, 0.6f, 1.0f);
-            else
-                gl.Color4f(0.75f, 0.5f, 0.0f, 1.0f);
-            const float position[2] = {i * cellWidth, j * cellHeight};
-            Renderer::GetInstance().DrawQuad(position, size);
-            first = !first;
-        }
-        if (rows % 2 == 0)
-            first = !first;
-    }
-    States().SetTexture2D(true);
-}
-
-void CEffectPreview::DrawGradient()
-{
-    const GLFunctions& gl = GL();
-    States().SetTexture2D(false);
-    States().SetBlend(false);
-    const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
-    gl.Begin(GL_TRIANGLE_STRIP);
-    gl.Color3f(1.0f, 0.0f, 0.0f);
-    gl.Vertex2f(0.0f, 0.0f);
-    gl.Color3f(1.0f, 1.0f, 0.0f);
-    gl.Vertex2f(0.0f, h);
-    gl.Color3f(0.0f, 0.0f, 1.0f);
-    gl.Vertex2f(w, 0.0f);
-    gl.Color3f(0.0f, 1.0f, 0.0f);
-    gl.Vertex2f(w, h);
-    gl.End();
-    States().SetTexture2D(true);
-}
-
-void CEffectPreview::DrawGrid()
-{
-    const GLFunctions& gl = GL();
-    const float s = m_gridSpacing;
-    const float edge = GRID_HALF_CELLS * s;
-    gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    States().SetCullFace(false);
-    States().SetTexture2D(false);
-    States().SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    gl.Color4f(0.8f, 0.8f, 0.9f, 0.4f);
-    gl.Begin(GL_QUADS);
-    for (int i = -GRID_HALF_CELLS; i < GRID_HALF_CELLS; ++i)
-        for (int j = -GRID_HALF_CELLS; j < GRID_HALF_CELLS; ++j) {
-            const float x = i * s, z = j * s;
-            gl.Vertex3f(x, 0.0f, z);
-            gl.Vertex3f(x, 0.0f, z + s);
-            gl.Vertex3f(x + s, 0.0f, z + s);
-            gl.Vertex3f(x + s, 0.0f, z);
-        }
-    gl.End();
-
-    gl.LineWidth(1.5f);
-    gl.Begin(GL_LINES);
-    gl.Color4f(0.25f, 0.75f, 0.25f, 0.8f);
-    gl.Vertex3f(-edge, 0.0f, 0.0f);
-    gl.Vertex3f(edge, 0.0f, 0.0f);
-    gl.Vertex3f(0.0f, 0.0f, -edge);
-    gl.Vertex3f(0.0f, 0.0f, edge);
-    gl.Color4f(0.75f, 0.25f, 0.25f, 0.8f);
-    gl.Vertex3f(0.0f, 0.0f, 0.0f);
-    gl.Vertex3f(0.0f, 0.5f * s, 0.0f);
-    gl.End();
-
-    gl.LineWidth(1.0f);
-    States().SetTexture2D(true);
-    States().SetBlend(false);
-    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 void CEffectPreview::ReloadResources()
@@ -451,7 +343,7 @@ void CEffectPreview::ReloadResources()
         return;
     }
     SetCurrent(*m_context);
-    States().SetContext(static_cast<uint32_t>(m_stateContext));
+    States().SetContext(static_cast<uint32_t>(m_scene.GetStateContext()));
 
     // Every canvas's record is reset with its own context current, so each
     // record keeps describing its own context.
@@ -472,14 +364,26 @@ void CEffectPreview::OnSize(wxSizeEvent& event)
     if (!m_context || !IsShownOnScreen())
         return;
     SetCurrent(*m_context);
-    Frustum::GetInstance().SetPerspective(static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
-                                          PREVIEW_NEAR, PREVIEW_FAR, PREVIEW_FOV);
-    // The renderer's offscreen target follows the window once the renderer runs.
-    if (m_initialised) {
-        States().SetContext(static_cast<uint32_t>(m_stateContext));
-        Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
+    if (m_initialised)
+        States().SetContext(static_cast<uint32_t>(m_scene.GetStateContext()));
+    m_scene.Resize(m_width, m_height);
+    RequestFrame();
+}
+
+void CEffectPreview::OnKey(wxKeyEvent& event)
+{
+    // The canvas only hears keys while it has the focus, never while a text
+    // field is typed into.
+    const int key = event.GetKeyCode();
+    if (event.HasAnyModifiers()) {
+        event.Skip();
+    } else if (key == WXK_SPACE) {
+        TogglePlaying();
+    } else if (key == '.' || key == WXK_NUMPAD_DECIMAL) {
+        StepForward();
+    } else {
+        event.Skip();
     }
-    CanvasFrame_SetViewport(m_width, m_height);
 }
 
 void CEffectPreview::OnMouse(wxMouseEvent& event)
@@ -523,17 +427,21 @@ void CEffectPreview::OnMouse(wxMouseEvent& event)
             }
             s_mouseIndex = (s_mouseIndex + 1) % EFFECTPREVIEW_MOUSE_RING;
 
+            float* pan = m_scene.GetPan();
+            float* rotation = m_scene.GetRotation();
             if ((event.ShiftDown() && m_leftDown) || m_middleDown) {
-                m_pan[2] -= sy;
+                pan[2] -= sy;
             } else if ((event.ControlDown() && m_leftDown) || m_rightDown) {
-                m_pan[0] -= sx;
-                m_pan[1] += sy;
+                pan[0] -= sx;
+                pan[1] += sy;
             } else if (m_leftDown) {
-                m_rotation[0] += sy;
-                m_rotation[1] += sx;
+                rotation[0] += sy;
+                rotation[1] += sx;
             }
+            if (m_leftDown || m_rightDown || m_middleDown)
+                RequestFrame();
         }
     }
 
-    m_frame->SetStatusCamera(m_pan);
+    m_frame->SetStatusCamera(m_scene.GetPan());
 }

@@ -1,7 +1,11 @@
 #include "frame.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <wx/artprov.h>
 #include <wx/config.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
@@ -20,11 +24,13 @@
 #include "docking/layoutmanager.h"
 #include "editorimages.h"
 #include "effectpreview.h"
+#include "livereload.h"
 #include "gl/statemanager.h"
 #include "propertiesdock.h"
 #include "shaderpicker.h"
 #include "splineeditor.h"
 #include "systemsdock.h"
+#include "transportcontrols.h"
 
 // Reports a broken check in the words the editor has always reported it
 // with (they name the expressions of its first document model), and returns.
@@ -39,9 +45,26 @@
 namespace {
 
 const wxSize FRAME_MIN_SIZE(640, 480);
-const int STATUS_WIDTHS[4] = {-1, 200, 100, 100};
+const int STATUS_WIDTHS[5] = {-1, 200, 100, 100, 360};
 const int LEFT_HOST_AREA = 300;   // pixels
 const int BOTTOM_HOST_AREA = 128; // pixels
+
+// A new user's window: this share of the display each way, centred.
+const int DEFAULT_WINDOW_PERCENT = 80;
+// A remembered place must overlap a display by this much to be reached again.
+const wxSize PLACE_MIN_VISIBLE(120, 40);
+
+// The default layout's host depths: a share of the window's inside, within
+// bounds that keep the panes usable on small windows and the preview large on
+// big ones (the console is at least 200 pixels high).
+struct HostShare {
+    int percent, minimum, maximum;
+    int Of(int length) const { return std::min(std::max(length * percent / 100, minimum), maximum); }
+};
+const HostShare SYSTEMS_WIDTH = {18, 180, 300};
+const HostShare PROPERTIES_WIDTH = {24, 240, 380};
+const HostShare BOTTOM_HEIGHT = {30, 220, 340};
+const int GRAPH_LENGTH_PERCENT = 60; // of the bottom strip; the console has the rest
 
 const char* const ABOUT_TEXT = EDITOR_TITLE "\n"
                                "Particle effect editor by the Vorlume developers\n"
@@ -92,16 +115,18 @@ CMainFrame::CMainFrame(CEffectDocument& document, const wxString& title, const w
     CreateMenus();
     CreateTools();
 
-    m_statusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE);
-    m_statusBar->SetStatusWidths(4, STATUS_WIDTHS);
+    m_statusBar = CreateStatusBar(5, wxSTB_DEFAULT_STYLE);
+    m_statusBar->SetStatusWidths(5, STATUS_WIDTHS);
     SetStatusText(wxString(), 0);
     SetStatusText("Camera: (0.000, 0.000, 0.000)", 1);
     SetStatusText("0", 2);
     SetStatusText("FPS: N/A", 3);
+    SetStatusText(wxString(), TRANSPORT_STATUS_FIELD);
 
     m_preview = new CEffectPreview(this, m_document);
     m_shadersDock = new CShadersDock(this);
     m_preview->SetShadersLoadedHandler([this] { m_shadersDock->RefreshShaderList(); });
+    m_transportControls->SetPreview(m_preview);
 
     m_layoutManager = new CLayoutManager(this);
     m_layoutManager->AddDefaultHosts();
@@ -111,11 +136,16 @@ CMainFrame::CMainFrame(CEffectDocument& document, const wxString& title, const w
     m_layoutManager->FindHost("BottomHost")->SetAreaSize(BOTTOM_HOST_AREA);
 
     m_document.AddListener(this);
+    m_liveReload.reset(new CLiveReload(*this, m_document));
     // The preview covers most of the window: it takes drops as the frame does.
     SetDropTarget(new CEffectDropTarget(this));
     m_preview->SetDropTarget(new CEffectDropTarget(this));
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 
+    RestorePlacement();
+    Bind(wxEVT_SIZE, &CMainFrame::OnPlacementChanged, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnPlacementChanged, this);
+    Bind(wxEVT_MAXIMIZE, &CMainFrame::OnPlacementChanged, this);
     Show();
     LoadDockLayout();
     LoadRecentFiles();
@@ -128,6 +158,9 @@ CMainFrame::CMainFrame(CEffectDocument& document, const wxString& title, const w
 
 CMainFrame::~CMainFrame()
 {
+    m_liveReload.reset();
+    m_preview->SetTransportChangedHandler(nullptr);
+    SavePlacement();
     SaveDockLayout();
     delete m_layoutManager;
     m_layoutManager = nullptr;
@@ -175,6 +208,8 @@ void CMainFrame::CreateMenus()
     view->Append(ID_SHOW_GRAPH, "Show/Hide Particle &Graph\tAlt-G", "Show/Hide the particle graph");
     view->AppendSeparator();
     view->Append(ID_RESET_VIEW, "&Reset View\tF2", "Reset the effect preview position and rotation.");
+    view->Append(ID_RESET_LAYOUT, "Reset &Layout",
+                 "Dock the systems, properties, particle graph and console windows in their first places");
 
     wxMenu* effect = new wxMenu;
     m_addSystem = effect->Append(ID_ADD_SYSTEM, "&Add New System\tCtrl-N", "Add a new particle system");
@@ -186,6 +221,9 @@ void CMainFrame::CreateMenus()
                                     "Move the selected particle system one place up");
     m_moveSystemDown = effect->Append(ID_MOVE_SYSTEM_DOWN, "Move Selected System Do&wn\tCtrl+Down",
                                       "Move the selected particle system one place down");
+    effect->AppendSeparator();
+    m_transportControls.reset(new CTransportControls(this));
+    m_transportControls->AppendMenuItems(effect);
     effect->AppendSeparator();
     effect->Append(ID_RELOAD, "&Reload Resources\tF5", "Reload all resources (shaders, textures, etc.)");
 
@@ -216,6 +254,7 @@ void CMainFrame::CreateMenus()
     Bind(wxEVT_MENU, &CMainFrame::OnEnableGlsl, this, ID_ENABLE_GLSL);
     Bind(wxEVT_MENU, &CMainFrame::OnShowDock, this, ID_SHOW_CONSOLE, ID_SHOW_GRAPH);
     Bind(wxEVT_MENU, &CMainFrame::OnResetView, this, ID_RESET_VIEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnResetLayout, this, ID_RESET_LAYOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnAddSystem, this, ID_ADD_SYSTEM);
     Bind(wxEVT_MENU, &CMainFrame::OnRemoveSystem, this, ID_REMOVE_SYSTEM);
     Bind(wxEVT_MENU, &CMainFrame::OnDuplicateSystem, this, ID_DUPLICATE_SYSTEM);
@@ -260,6 +299,8 @@ void CMainFrame::CreateTools()
         wxITEM_NORMAL);
     tools->AddSeparator();
     add(ID_EMIT, "Emit", picture(IMAGE_EMIT), "Emit Particles (F3)", "Emit Particles (F3)", wxITEM_NORMAL);
+    m_transportControls->AddTools(tools);
+    tools->AddSeparator();
     add(ID_MOVE_NONE, "No Movement", picture(IMAGE_MOVE_NONE), "No Movement", "No Movement", wxITEM_CHECK);
     add(ID_MOVE_LINE, "Line Movement", picture(IMAGE_MOVE_LINE), "Line Movement", "Line Movement", wxITEM_CHECK);
     add(ID_MOVE_CIRCLE, "Circular Movement", picture(IMAGE_MOVE_CIRCLE), "Circular Movement", "Circular Movement",
@@ -324,16 +365,101 @@ void CMainFrame::LoadDockLayout()
 
 void CMainFrame::ApplyDefaultLayout()
 {
-    for (int i = 0; i < m_layoutManager->GetNumWindows(); ++i)
-        m_layoutManager->UndockWindow(m_layoutManager->GetWindow(i));
-    for (int i = 0; i < m_layoutManager->GetNumHosts(); ++i)
-        m_layoutManager->GetHost(i)->SetAreaSize(DOCKHOST_DEFAULT_AREA);
-    m_layoutManager->FindHost("LeftHost")->SetAreaSize(LEFT_HOST_AREA);
-    m_layoutManager->FindHost("BottomHost")->SetAreaSize(BOTTOM_HOST_AREA);
-    m_layoutManager->ShowWindow(m_propertiesDockWindow, true);
-    m_layoutManager->ShowWindow(m_systemsDock, true);
-    m_layoutManager->ShowWindow(m_console, true);
-    m_layoutManager->ShowWindow(m_graphDockWindow, true);
+    CLayoutManager& layout = *m_layoutManager;
+    for (int i = 0; i < layout.GetNumWindows(); ++i)
+        layout.UndockWindow(layout.GetWindow(i));
+    const wxSize inside = GetClientSize();
+    for (int i = 0; i < layout.GetNumHosts(); ++i) {
+        layout.GetHost(i)->SetAreaSize(DOCKHOST_DEFAULT_AREA);
+        layout.GetHost(i)->SetPanelArea(0); // nothing measured against a strip of a loaded layout
+    }
+    CDockHost* left = layout.FindHost("LeftHost");
+    CDockHost* right = layout.FindHost("RightHost");
+    CDockHost* bottom = layout.FindHost("BottomHost");
+    left->SetAreaSize(SYSTEMS_WIDTH.Of(inside.x));
+    right->SetAreaSize(PROPERTIES_WIDTH.Of(inside.x));
+    bottom->SetAreaSize(BOTTOM_HEIGHT.Of(inside.y));
+    layout.SetDockArea(m_systemsDock, 0);
+    layout.SetDockArea(m_propertiesDockWindow, 0);
+    layout.SetDockArea(m_graphDockWindow, inside.x * GRAPH_LENGTH_PERCENT / 100);
+    layout.SetDockArea(m_console, inside.x * (100 - GRAPH_LENGTH_PERCENT) / 100);
+    layout.DockWindow(m_systemsDock, left, false);
+    layout.DockWindow(m_propertiesDockWindow, right, false);
+    layout.DockWindow(m_graphDockWindow, bottom, false);
+    layout.DockWindow(m_console, bottom, false);
+    layout.UpdateLayout();
+    // Docked first, so that none flashes up floating. The pane manager
+    // renumbers the places of a host's shown windows as each one shows: the
+    // graph shows before the console to stay first along the bottom.
+    for (CDockWindow* window : {m_systemsDock, m_propertiesDockWindow, m_graphDockWindow,
+                                static_cast<CDockWindow*>(m_console)})
+        layout.ShowWindow(window, true);
+}
+
+void CMainFrame::RestorePlacement()
+{
+    wxRect rect;
+    bool maximised = false;
+    bool remembered = false;
+    if (wxConfigBase* config = wxConfigBase::Get()) {
+        long x = 0, y = 0, width = 0, height = 0;
+        remembered = config->Read(EDITOR_WINDOW_PATH "/X", &x) && config->Read(EDITOR_WINDOW_PATH "/Y", &y) &&
+                     config->Read(EDITOR_WINDOW_PATH "/Width", &width) &&
+                     config->Read(EDITOR_WINDOW_PATH "/Height", &height) && width > 0 && height > 0 &&
+                     width <= INT_MAX && height <= INT_MAX && x >= INT_MIN / 2 && x <= INT_MAX / 2 &&
+                     y >= INT_MIN / 2 && y <= INT_MAX / 2;
+        if (remembered) {
+            rect = wxRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+                          static_cast<int>(height));
+            config->Read(EDITOR_WINDOW_PATH "/Maximized", &maximised, false);
+        }
+    }
+    // A place on a display that has since gone (or a damaged entry) would
+    // open the window where nobody can reach it.
+    if (remembered) {
+        remembered = false;
+        for (unsigned i = 0; i < wxDisplay::GetCount() && !remembered; ++i) {
+            const wxRect visible = wxDisplay(i).GetGeometry().Intersect(rect);
+            remembered = visible.width >= PLACE_MIN_VISIBLE.x && visible.height >= PLACE_MIN_VISIBLE.y;
+        }
+    }
+    if (!remembered) {
+        const int index = wxDisplay::GetFromWindow(this);
+        const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+        const wxSize size(std::max(area.width * DEFAULT_WINDOW_PERCENT / 100, FRAME_MIN_SIZE.x),
+                          std::max(area.height * DEFAULT_WINDOW_PERCENT / 100, FRAME_MIN_SIZE.y));
+        rect = wxRect(area.GetPosition() + (area.GetSize() - size) / 2, size);
+        maximised = false;
+    }
+    rect.SetSize(wxSize(std::max(rect.width, FRAME_MIN_SIZE.x), std::max(rect.height, FRAME_MIN_SIZE.y)));
+    SetSize(rect);
+    m_normalRect = rect;
+    m_maximised = maximised;
+    if (maximised)
+        Maximize(true);
+}
+
+void CMainFrame::OnPlacementChanged(wxEvent& event)
+{
+    event.Skip(); // the frame and the docking layer lay themselves out too
+    if (IsIconized())
+        return;
+    m_maximised = IsMaximized();
+    if (!m_maximised)
+        m_normalRect = GetRect();
+}
+
+void CMainFrame::SavePlacement()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config)
+        return;
+    config->Write(EDITOR_WINDOW_PATH "/X", m_normalRect.x);
+    config->Write(EDITOR_WINDOW_PATH "/Y", m_normalRect.y);
+    config->Write(EDITOR_WINDOW_PATH "/Width", m_normalRect.width);
+    config->Write(EDITOR_WINDOW_PATH "/Height", m_normalRect.height);
+    config->Write(EDITOR_WINDOW_PATH "/Maximized", m_maximised);
+    config->Flush();
 }
 
 void CMainFrame::SaveDockLayout()
@@ -714,6 +840,11 @@ void CMainFrame::OnShowDock(wxCommandEvent& event)
 void CMainFrame::OnResetView(wxCommandEvent&)
 {
     m_preview->ResetView();
+}
+
+void CMainFrame::OnResetLayout(wxCommandEvent&)
+{
+    ApplyDefaultLayout();
 }
 
 void CMainFrame::OnEmit(wxCommandEvent&)

@@ -20,6 +20,13 @@
 // The title is the product title, " - " and the file name when there is one,
 // and "*" at the end while there are unsaved changes.
 //
+// The window opens where the user's configuration says it was last closed
+// (maximised again when it was), as long as that place is on a display the
+// machine has now; otherwise at about four fifths of the display, centred.
+// Without a layout file the dock windows take the default layout: Systems
+// docked on the left, Properties on the right, the Particle Graph and the
+// console along the bottom; View > Reset Layout returns to it.
+//
 // User-interface thread only.
 #pragma once
 
@@ -42,13 +49,19 @@ class CEffectPreview;
 class CLayoutManager;
 class CPropertiesDock;
 class CShadersDock;
+class CLiveReload;
 class CSplineEditor;
+class CTransportControls;
 
 #define EDITOR_TITLE "Vorlume v0.71"
 #define EDITOR_LAYOUT_FILE "vlmLayout.cfg" // relative: the working directory's
 #define EDITOR_EFFECT_WILDCARD "Particle Effect File (*.fx) |*.fx|All Files (*.*)|*.*"
 #define EDITOR_MAX_RECENT_FILES 9          // entries of File > Open Recent, newest first
 #define EDITOR_RECENT_FILES_PATH "/RecentFiles" // where the user's configuration keeps them
+// Where the user's configuration keeps the main window's place: the entries
+// X, Y, Width, Height (its rectangle when neither maximised nor minimised,
+// screen pixels) and Maximized (0 or 1).
+#define EDITOR_WINDOW_PATH "/MainWindow"
 
 // Command ids of the menus and tools (the standard ids serve New, Open, Save,
 // Save As, Exit, Undo, Redo and About; wxID_FILE1 and on the recent files).
@@ -59,6 +72,7 @@ enum EEditorCommand {
     ID_SHOW_PROPERTIES = 10005,
     ID_SHOW_GRAPH = 10006,
     ID_RESET_VIEW = 10007,
+    ID_RESET_LAYOUT = 10008,
     ID_EMIT = 10053,
     ID_MOVE_NONE = 10054,
     ID_MOVE_LINE = 10055,
@@ -66,6 +80,13 @@ enum EEditorCommand {
     ID_BG_NONE = 10060,
     ID_BG_CHECKERED = 10061,
     ID_BG_GRADIENT = 10062,
+    ID_PLAY_PAUSE = 10070,
+    ID_STEP_FORWARD = 10071,
+    ID_SLOWER = 10072,
+    ID_FASTER = 10073,
+    ID_SPEED = 10074,
+    ID_TIME = 10075,
+    ID_TIME_TEXT = 10076,
     ID_ADD_SYSTEM = 10101,
     ID_REMOVE_SYSTEM = 10102,
     ID_DUPLICATE_SYSTEM = 10103,
@@ -114,6 +135,7 @@ public:
     CDockWindow* GetGraphDockWindow() const { return m_graphDockWindow; }
     CSplineEditor* GetSplineEditor() const { return m_splineEditor; }
     CShadersDock* GetShadersDock() const { return m_shadersDock; }
+    CTransportControls* GetTransportControls() const { return m_transportControls.get(); }
     wxFileHistory* GetRecentFiles() const { return m_recentFiles.get(); }
 
     // Replaces the effect with the one at path (an operating-system path);
@@ -129,13 +151,22 @@ public:
     bool ConfirmDiscardChanges();
     // Null restores the runner that shows dialogs to the user. Not owned.
     void SetDialogRunner(CDialogRunner* runner);
+    // The runner every dialog of the editor goes through.
+    CDialogRunner& GetDialogRunner() const { return *m_dialogs; }
+    // Reloads files changed on disk (the open effect, shaders, textures).
+    CLiveReload* GetLiveReload() const { return m_liveReload.get(); }
 
 private:
     void CreateMenus();
     void CreateTools();
     void CreateDocks();
     void LoadDockLayout();
+    // Docks every dock window in its default place, sized for the window as it is now.
     void ApplyDefaultLayout();
+    // The remembered place from the configuration, or the default one.
+    void RestorePlacement();
+    void SavePlacement();
+    void OnPlacementChanged(wxEvent& event);
     void SaveDockLayout();
     void LoadRecentFiles();
     void AddRecentFile(const wxString& path);
@@ -177,6 +208,7 @@ private:
     void OnEnableGlsl(wxCommandEvent& event);
     void OnShowDock(wxCommandEvent& event);
     void OnResetView(wxCommandEvent& event);
+    void OnResetLayout(wxCommandEvent& event);
     void OnEmit(wxCommandEvent& event);
     void OnReload(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
@@ -211,4 +243,8 @@ private:
     wxMenuItem* m_recentItem = nullptr;        // its item in the File menu
     std::unique_ptr<wxFileHistory> m_recentFiles;
     CDialogRunner* m_dialogs;                  // not owned
+    std::unique_ptr<CLiveReload> m_liveReload;
+    std::unique_ptr<CTransportControls> m_transportControls; // the Effect menu's and toolbar's transport
+    wxRect m_normalRect;                       // the window's last place neither maximised nor minimised
+    bool m_maximised = false;                  // as last seen while not minimised
 };

@@ -62,6 +62,25 @@ TEST_F(ConsoleTest, PrintStoresCodesAndEchoesPlainText)
     EXPECT_STREQ(Console().GetText(), "^15hello ^1342\n^1Error: bad thing\n^14Warning: careful\n");
 }
 
+TEST_F(ConsoleTest, ListenersTellProblemsFromPlainMessages)
+{
+    // What a listener sees is what went to standard error, message by message.
+    CConsoleCapture capture;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Console().Print("^1Errors: none\n");
+    Console().Print("Warning: without its colour\n");
+    Console().PrintError("broken\n");
+    Console().PrintWarning("odd\n");
+    Console().Print("^14Warnings follow\n");
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(capture.Messages().size(), 5u);
+    const bool expected[] = {false, false, true, true, false};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Console_IsProblem(capture.Messages()[i].c_str()), expected[i]) << capture.Messages()[i];
+}
+
 TEST_F(ConsoleTest, PrintBeforeInitializeAndAfterFreeIsDropped)
 {
     Console().Free();

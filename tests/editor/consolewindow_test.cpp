@@ -1,6 +1,8 @@
-// The console window: the engine's log with colour codes turned into colours.
+// The console window: the engine's log with colour codes turned into colours,
+// and the input line that runs typed lines, recalls them and completes them.
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "consolewindow.h"
 #include "core/console.h"
@@ -41,6 +43,30 @@ protected:
         EXPECT_TRUE(m_console->GetTextControl()->GetStyle(m_start + position, style));
         return style.GetTextColour();
     }
+
+    // Real key presses into the input line, through the X server.
+    void Type(const char* text)
+    {
+        FocusInput();
+        wxUIActionSimulator keys;
+        keys.Text(text);
+        Pump();
+    }
+    void Press(int key)
+    {
+        FocusInput();
+        wxUIActionSimulator keys;
+        keys.Char(key);
+        Pump();
+    }
+    void FocusInput()
+    {
+        m_host->Raise();
+        m_console->GetInputControl()->SetFocus();
+        ASSERT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == m_console->GetInputControl(); }))
+            << "the input line never got the focus";
+    }
+    wxString Input() { return m_console->GetInputControl()->GetValue(); }
 
     wxFrame* m_host = nullptr;
     CConsole* m_console = nullptr;
@@ -103,6 +129,67 @@ TEST_F(ConsoleWindowTest, ColourCodesBecomeColoursAndOnlyTheirTextShows)
         EXPECT_EQ(NewText(), wxString(c.shown));
         if (c.colour >= 0) {
             EXPECT_EQ(ColourAt(c.position), CodeColour(c.colour));
+        }
+    }
+}
+
+TEST_F(ConsoleWindowTest, TypedLinesRunAndUpAndDownWalkTheirHistory)
+{
+    Begin();
+    Type("Echo hi");
+    Press(WXK_RETURN);
+    EXPECT_EQ(NewText(), ">Echo hi\nhi\n");
+    EXPECT_EQ(Input(), "");
+    EXPECT_EQ(Console().GetHistory().front(), "Echo hi");
+
+    Type("Echo \"two words\"");
+    Press(WXK_RETURN);
+    EXPECT_TRUE(NewText().EndsWith(">Echo \"two words\"\ntwo words\n")) << NewText();
+
+    struct Step {
+        int key;
+        const char* input; // the input line after the key
+    };
+    const Step steps[] = {
+        {WXK_UP, "Echo \"two words\""}, {WXK_UP, "Echo hi"}, {WXK_DOWN, "Echo \"two words\""},
+        {WXK_DOWN, ""},                 {WXK_DOWN, ""},        {WXK_UP, "Echo \"two words\""},
+    };
+    for (const Step& step : steps) {
+        Press(step.key);
+        EXPECT_EQ(Input(), step.input) << "after key " << step.key;
+    }
+    // A recalled line runs again as it stands.
+    Begin();
+    Press(WXK_UP);
+    Press(WXK_RETURN);
+    EXPECT_EQ(NewText(), ">Echo hi\nhi\n");
+}
+
+TEST_F(ConsoleWindowTest, TabCompletesFromTheRegistryAndKeepsTheFocus)
+{
+    struct Case {
+        const char* typed;
+        const char* completed;
+        const char* listed; // a candidate printed when several remain; null for none
+    };
+    const Case cases[] = {
+        {"colort", "/ColorTable", nullptr},
+        {"ech", "/Echo", nullptr},
+        {"screensh", "/Screenshot", "ScreenshotPNG"},
+        {"nosuchcommand", "nosuchcommand", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_console->GetInputControl()->ChangeValue(wxString());
+        Type(c.typed);
+        ASSERT_EQ(Input(), c.typed);
+        Begin();
+        Press(WXK_TAB);
+        EXPECT_EQ(Input(), c.completed);
+        EXPECT_EQ(wxWindow::FindFocus(), m_console->GetInputControl());
+        EXPECT_EQ(m_console->GetInputControl()->GetInsertionPoint(), Input().length());
+        if (c.listed) {
+            EXPECT_NE(NewText().Find(c.listed), wxNOT_FOUND) << NewText();
         }
     }
 }

@@ -1,12 +1,15 @@
 // The main frame's menus, tools, status bar and document commands, driven as
 // a user would drive them.
 #include <clocale>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <wx/config.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -52,6 +55,11 @@ const MenuCase s_menuItems[] = {
     {ID_ADD_SYSTEM, "&Add New System\tCtrl-N", "Add a new particle system", wxITEM_NORMAL, true, false},
     {ID_REMOVE_SYSTEM, "&Remove Selected System\tCtrl-R", "Remove the currently selected particle system",
      wxITEM_NORMAL, false, false},
+    {ID_EMIT, "&Emit Particles\tF3", "Start the effect again from its beginning", wxITEM_NORMAL, true, false},
+    {ID_PLAY_PAUSE, "&Play\tF4", "Play or pause the effect", wxITEM_CHECK, true, true},
+    {ID_STEP_FORWARD, "S&tep Forward\tF6", "Pause and advance the effect by one step", wxITEM_NORMAL, true, false},
+    {ID_SLOWER, "S&lower\tF7", "Play the effect at the next lower speed", wxITEM_NORMAL, true, false},
+    {ID_FASTER, "&Faster\tF8", "Play the effect at the next higher speed", wxITEM_NORMAL, true, false},
     {ID_RELOAD, "&Reload Resources\tF5", "Reload all resources (shaders, textures, etc.)", wxITEM_NORMAL, true, false},
     {wxID_ABOUT, "&About...\tF1", "Show about dialog", wxITEM_NORMAL, true, false},
 };
@@ -61,7 +69,7 @@ struct ToolCase {
     const char* label;
     const char* shortHelp;
     const char* longHelp;
-    wxItemKind kind;
+    wxItemKind kind; // wxITEM_MAX for a control
     bool enabled;
     bool pressed;
 };
@@ -83,6 +91,14 @@ const ToolCase s_tools[] = {
     {ID_RESET_VIEW, "Reset View", "Reset View (F2)", "Reset the 3D preview window (F2)", wxITEM_NORMAL, true, false},
     {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
     {ID_EMIT, "Emit", "Emit Particles (F3)", "Emit Particles (F3)", wxITEM_NORMAL, true, false},
+    {ID_PLAY_PAUSE, "Play", "Play/Pause (F4)", "Play or pause the effect (F4, or Space in the preview)", wxITEM_CHECK,
+     true, true},
+    {ID_STEP_FORWARD, "Step Forward", "Step Forward (F6)",
+     "Pause and advance the effect by one step (F6, or . in the preview)", wxITEM_NORMAL, true, false},
+    {ID_SPEED, "Speed", "", "", wxITEM_MAX, true, false},
+    {ID_TIME, "Time", "", "", wxITEM_MAX, true, false},
+    {ID_TIME_TEXT, "Time Text", "", "", wxITEM_MAX, true, false},
+    {wxID_SEPARATOR, "", "", "", wxITEM_SEPARATOR, true, false},
     {ID_MOVE_NONE, "No Movement", "No Movement", "No Movement", wxITEM_CHECK, true, false},
     {ID_MOVE_LINE, "Line Movement", "Line Movement", "Line Movement", wxITEM_CHECK, true, false},
     {ID_MOVE_CIRCLE, "Circular Movement", "Circular Movement", "Circular Movement", wxITEM_CHECK, true, false},
@@ -124,10 +140,10 @@ TEST_F(FrameTest, StartsWithTheMenusToolsAndStatusFieldsItIsBuiltWith)
     // Read before any event is processed: the preview writes fields 2 and 3 on every frame.
     m_frame = new CMainFrame(m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     wxStatusBar* status = m_frame->GetStatusBar();
-    ASSERT_EQ(status->GetFieldsCount(), 4);
-    const int widths[4] = {-1, 200, 100, 100};
-    const char* texts[4] = {"", "Camera: (0.000, 0.000, 0.000)", "0", "FPS: N/A"};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(status->GetFieldsCount(), 5);
+    const int widths[5] = {-1, 200, 100, 100, 360};
+    const char* texts[5] = {"", "Camera: (0.000, 0.000, 0.000)", "0", "FPS: N/A", ""};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(status->GetStatusWidth(i), widths[i]) << "field " << i;
         EXPECT_EQ(status->GetStatusText(i), texts[i]) << "field " << i;
     }
@@ -186,6 +202,10 @@ TEST_F(FrameTest, StartsWithTheMenusToolsAndStatusFieldsItIsBuiltWith)
         }
         EXPECT_EQ(tool->GetId(), c.id);
         EXPECT_EQ(tool->GetLabel(), c.label);
+        if (c.kind == wxITEM_MAX) {
+            EXPECT_TRUE(tool->IsControl());
+            continue;
+        }
         EXPECT_EQ(tool->GetShortHelp(), c.shortHelp);
         EXPECT_EQ(tool->GetLongHelp(), c.longHelp);
         EXPECT_EQ(tool->GetKind(), c.kind);
@@ -464,6 +484,77 @@ TEST_F(FrameTest, ShowHideCommandsToggleTheirDockWindows)
     }
 }
 
+TEST_F(FrameTest, TheWindowOpensWhereItWasLastClosed)
+{
+    // A new user's window: four fifths of the display, centred.
+    OpenFrame();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxRect fresh(area.x + area.width / 10, area.y + area.height / 10, area.width * 4 / 5, area.height * 4 / 5);
+    auto text = [](const wxRect& r) { return wxString::Format("(%d, %d, %d x %d)", r.x, r.y, r.width, r.height); };
+    auto near = [](const wxRect& a, const wxRect& b) {
+        return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 && std::abs(a.width - b.width) <= 2 &&
+               std::abs(a.height - b.height) <= 2;
+    };
+    EXPECT_TRUE(near(m_frame->GetRect(), fresh)) << text(m_frame->GetRect()) << " for a display of " << text(area);
+
+    const wxRect moved(60, 40, 900, 600);
+    m_frame->SetSize(moved);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetRect() == moved; })) << text(m_frame->GetRect());
+    CloseFrame();
+    wxConfigBase* config = wxConfigBase::Get();
+    EXPECT_EQ(config->ReadLong("/MainWindow/X", -1), 60);
+    EXPECT_EQ(config->ReadLong("/MainWindow/Y", -1), 40);
+    EXPECT_EQ(config->ReadLong("/MainWindow/Width", -1), 900);
+    EXPECT_EQ(config->ReadLong("/MainWindow/Height", -1), 600);
+    EXPECT_EQ(config->ReadLong("/MainWindow/Maximized", -1), 0);
+    OpenFrame();
+    EXPECT_EQ(text(m_frame->GetRect()), text(moved));
+    CloseFrame();
+
+    // Places that cannot be reached again, and damaged entries.
+    struct Case {
+        const char* name;
+        long x, y, width, height;
+        wxRect expected; // empty: the new user's place
+    };
+    const Case cases[] = {
+        {"off every display", 5000, 5000, 900, 600, wxRect()},
+        {"a sliver on the display", -890, 40, 900, 600, wxRect()},
+        {"no width", 60, 40, 0, 600, wxRect()},
+        {"a negative height", 60, 40, 900, -5, wxRect()},
+        {"beyond any number", 2147483647, 2147483647, 2147483647, 2147483647, wxRect()},
+        {"smaller than the frame may be", 60, 40, 300, 200, wxRect(60, 40, 640, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config->Write("/MainWindow/X", c.x);
+        config->Write("/MainWindow/Y", c.y);
+        config->Write("/MainWindow/Width", c.width);
+        config->Write("/MainWindow/Height", c.height);
+        OpenFrame();
+        const wxRect expected = c.expected.IsEmpty() ? fresh : c.expected;
+        EXPECT_TRUE(near(m_frame->GetRect(), expected)) << text(m_frame->GetRect()) << " instead of " << text(expected);
+        CloseFrame();
+    }
+    // Missing entries count as none.
+    config->DeleteEntry("/MainWindow/Height");
+    OpenFrame();
+    EXPECT_TRUE(near(m_frame->GetRect(), fresh)) << text(m_frame->GetRect());
+    CloseFrame();
+
+    // A window closed maximised opens maximised, and keeps the place it had before.
+    config->Write("/MainWindow/X", 60L);
+    config->Write("/MainWindow/Y", 40L);
+    config->Write("/MainWindow/Width", 900L);
+    config->Write("/MainWindow/Height", 600L);
+    config->Write("/MainWindow/Maximized", 1L);
+    OpenFrame();
+    EXPECT_TRUE(m_frame->IsMaximized());
+    CloseFrame();
+    EXPECT_EQ(config->ReadLong("/MainWindow/Width", -1), 900);
+    EXPECT_EQ(config->ReadLong("/MainWindow/Maximized", -1), 1);
+}
+
 TEST_F(FrameTest, EnableGlslFollowsTheRendererAndSetsTheSwitch)
 {
     OpenFrame();
@@ -598,6 +689,11 @@ TEST_F(FrameTest, NewCommandsTakeKeysThatNoOtherItemUses)
          wxACCEL_CTRL, WXK_UP},
         {ID_MOVE_SYSTEM_DOWN, "Move Selected System Do&wn\tCtrl+Down",
          "Move the selected particle system one place down", wxACCEL_CTRL, WXK_DOWN},
+        {ID_EMIT, "&Emit Particles\tF3", "Start the effect again from its beginning", wxACCEL_NORMAL, WXK_F3},
+        {ID_PLAY_PAUSE, "&Play\tF4", "Play or pause the effect", wxACCEL_NORMAL, WXK_F4},
+        {ID_STEP_FORWARD, "S&tep Forward\tF6", "Pause and advance the effect by one step", wxACCEL_NORMAL, WXK_F6},
+        {ID_SLOWER, "S&lower\tF7", "Play the effect at the next lower speed", wxACCEL_NORMAL, WXK_F7},
+        {ID_FASTER, "&Faster\tF8", "Play the effect at the next higher speed", wxACCEL_NORMAL, WXK_F8},
     };
     for (const Case& c : added) {
         SCOPED_TRACE(c.label);

@@ -3,9 +3,12 @@
 #include <wx/tokenzr.h>
 #include <wx/xml/xml.h>
 
+#include <wx/menu.h>
+
 #include "consolewindow.h"
 #include "docking/layoutmanager.h"
 #include "editortest.h"
+#include "effectpreview.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -53,11 +56,53 @@ private:
     bool m_ok = false;
 };
 
+// The default layout: where each window is docked, in order along its host.
+struct DefaultPlace {
+    const char* window;
+    const char* host;
+    int index; // along the host
+};
+const DefaultPlace s_defaultPlaces[] = {
+    {"Systems", "LeftHost", 0},
+    {"Properties", "RightHost", 0},
+    {"Particle Graph", "BottomHost", 0},
+    {"Console Frame", "BottomHost", 1},
+};
+
 class LayoutFileTest : public CEditorTest {
 protected:
     CLayoutManager* Layout() { return m_frame->GetLayoutManager(); }
     CDockWindow* Window(const char* name) { return Layout()->FindDockWindow(name); }
     std::string LayoutPath() { return m_dir + "/vlmLayout.cfg"; }
+
+    // Every window shown and docked in its default place, each big enough to
+    // work in, and the preview keeping the larger part of the window.
+    void ExpectDefaultLayout()
+    {
+        for (const DefaultPlace& place : s_defaultPlaces) {
+            SCOPED_TRACE(place.window);
+            CDockWindow* window = Window(place.window);
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(Layout()->IsWindowShown(window));
+            CDockHost* host = Layout()->FindHost(place.host);
+            EXPECT_EQ(Layout()->GetWindowHost(window), host);
+            const std::vector<CDockWindow*> along = Layout()->GetHostWindows(host);
+            ASSERT_GT(along.size(), static_cast<size_t>(place.index));
+            EXPECT_EQ(along[place.index], window);
+            EXPECT_TRUE(window->IsShownOnScreen());
+        }
+        const wxSize inside = m_frame->GetClientSize();
+        EXPECT_GE(Window("Systems")->GetSize().x, 180);
+        EXPECT_GE(Window("Properties")->GetSize().x, 240);
+        for (const char* name : {"Particle Graph", "Console Frame"}) {
+            EXPECT_GE(Window(name)->GetSize().y, 180) << name;
+            EXPECT_GE(Window(name)->GetSize().x, 300) << name;
+        }
+        EXPECT_GT(Window("Particle Graph")->GetSize().x, Window("Console Frame")->GetSize().x);
+        const wxSize preview = m_frame->GetPreview()->GetSize();
+        EXPECT_GE(preview.x, inside.x * 2 / 5) << "preview " << preview.x << " of " << inside.x;
+        EXPECT_GE(preview.y, inside.y * 2 / 5) << "preview " << preview.y << " of " << inside.y;
+    }
 };
 
 TEST_F(LayoutFileTest, WithoutAFileTheDefaultLayoutShowsEveryDockAndClosingWritesOne)
@@ -71,15 +116,14 @@ TEST_F(LayoutFileTest, WithoutAFileTheDefaultLayoutShowsEveryDockAndClosingWrite
     ASSERT_EQ(Layout()->GetNumHosts(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Layout()->GetWindow(i)->GetName(), WINDOW_NAMES[i]);
-        EXPECT_TRUE(Layout()->IsWindowShown(Layout()->GetWindow(i))) << WINDOW_NAMES[i];
-        EXPECT_EQ(Layout()->GetWindowHost(Layout()->GetWindow(i)), nullptr) << WINDOW_NAMES[i];
         EXPECT_EQ(Layout()->GetHost(i)->GetName(), HOST_NAMES[i]);
     }
-    EXPECT_EQ(Layout()->FindHost("LeftHost")->GetAreaSize(), 300);
-    EXPECT_EQ(Layout()->FindHost("BottomHost")->GetAreaSize(), 128);
+    ASSERT_TRUE(PumpUntil([this] { return Window("Particle Graph")->IsShownOnScreen(); }));
+    ExpectDefaultLayout();
     EXPECT_EQ(Layout()->FindHost("TopHost")->GetAreaSize(), 64);
-    EXPECT_EQ(Layout()->FindHost("RightHost")->GetAreaSize(), 64);
     EXPECT_EQ(m_frame->GetConsoleWindow()->GetTitle(), "Console");
+    const int leftArea = Layout()->FindHost("LeftHost")->GetAreaSize();
+    const int bottomArea = Layout()->FindHost("BottomHost")->GetAreaSize();
 
     CloseFrame();
     CLayoutDocument file(LayoutPath());
@@ -92,19 +136,28 @@ TEST_F(LayoutFileTest, WithoutAFileTheDefaultLayoutShowsEveryDockAndClosingWrite
         const wxString window = wxString::Format("windows/window_%d", i);
         EXPECT_EQ(file.Value(window + "/name"), WINDOW_NAMES[i]);
         EXPECT_EQ(file.Value(window + "/shown"), "1");
-        EXPECT_EQ(file.Value(window + "/docked"), "0");
-        EXPECT_EQ(file.Value(window + "/dockhost"), "none");
+        EXPECT_EQ(file.Value(window + "/docked"), "1");
         for (const char* number : {"corner_x", "corner_y", "width", "height", "dockarea"}) {
             long value = 0;
             EXPECT_TRUE(file.Value(window + "/" + number).ToLong(&value)) << window << "/" << number;
         }
+        // A window undocked later floats at a size that shows its contents.
+        long width = 0, height = 0;
+        EXPECT_TRUE(file.Value(window + "/width").ToLong(&width) && width >= 200) << window << " " << width;
+        EXPECT_TRUE(file.Value(window + "/height").ToLong(&height) && height >= 200) << window << " " << height;
         const wxString host = wxString::Format("hosts/host_%d", i);
         EXPECT_EQ(file.Value(host + "/name"), HOST_NAMES[i]);
-        EXPECT_EQ(file.Value(host + "/window_count"), "0");
-        EXPECT_EQ(file.Value(host + "/dockwin_0"), "<missing>");
     }
-    EXPECT_EQ(file.Value("hosts/host_2/host_area"), "300");
-    EXPECT_EQ(file.Value("hosts/host_1/host_area"), "128");
+    for (const DefaultPlace& place : s_defaultPlaces)
+        EXPECT_EQ(file.Value(file.WindowPath(place.window) + "/dockhost"), place.host) << place.window;
+    EXPECT_EQ(file.Value("hosts/host_0/window_count"), "0");
+    EXPECT_EQ(file.Value("hosts/host_1/window_count"), "2");
+    EXPECT_EQ(file.Value("hosts/host_1/dockwin_0"), "Particle Graph");
+    EXPECT_EQ(file.Value("hosts/host_1/dockwin_1"), "Console Frame");
+    EXPECT_EQ(file.Value("hosts/host_2/dockwin_0"), "Systems");
+    EXPECT_EQ(file.Value("hosts/host_3/dockwin_0"), "Properties");
+    EXPECT_EQ(file.Value("hosts/host_2/host_area"), wxString::Format("%d", leftArea));
+    EXPECT_EQ(file.Value("hosts/host_1/host_area"), wxString::Format("%d", bottomArea));
     const std::string text = ReadFileText(LayoutPath());
     EXPECT_EQ(text.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 0u);
     // Elements stand in the order of the format, windows and hosts numbered upwards.
@@ -126,9 +179,11 @@ TEST_F(LayoutFileTest, AWindowDockedInTheLeftHostStaysThereAcrossARestart)
 {
     OpenFrame();
     CDockHost* left = Layout()->FindHost("LeftHost");
+    left->SetAreaSize(300);
     Layout()->DockWindow(Window("Properties"), left);
     Layout()->DockWindow(Window("Systems"), left);
     Layout()->ShowWindow(Window("Particle Graph"), false);
+    Layout()->UndockWindow(m_frame->GetConsoleWindow());
     Pump();
     ASSERT_EQ(Layout()->GetWindowHost(Window("Properties")), left);
     // The docked window takes the host's depth.
@@ -194,9 +249,8 @@ TEST_F(LayoutFileTest, FilesThatCannotBeReadFallBackToTheDefaultLayout)
         OpenFrame();
         EXPECT_TRUE(capture.Contains(LOAD_WARNING)) << capture.All();
         EXPECT_FALSE(capture.Contains(LOADED));
-        for (int i = 0; i < 4; ++i)
-            EXPECT_TRUE(Layout()->IsWindowShown(Layout()->GetWindow(i))) << WINDOW_NAMES[i];
-        EXPECT_EQ(Layout()->FindHost("LeftHost")->GetAreaSize(), 300);
+        ASSERT_TRUE(PumpUntil([this] { return Window("Particle Graph")->IsShownOnScreen(); }));
+        ExpectDefaultLayout();
         CloseFrame();
         // Closing replaces the refused file with a good one.
         EXPECT_EQ(CLayoutDocument(LayoutPath()).Value("stream_version"), "wxDocking-Stream-v1.0");
@@ -242,6 +296,85 @@ TEST_F(LayoutFileTest, TheReaderWalksTheElementsThatArePresent)
     EXPECT_EQ(Layout()->FindHost("TopHost")->GetAreaSize(), 64);
 }
 
+TEST_F(LayoutFileTest, ResetLayoutReturnsToTheDefaultFromAnyArrangement)
+{
+    // A layout from an earlier run: the console floating and hidden, Systems
+    // on the right, the graph at the top, a deep left host with Properties.
+    OpenFrame();
+    Layout()->ShowWindow(m_frame->GetConsoleWindow(), false);
+    Layout()->UndockWindow(m_frame->GetConsoleWindow());
+    Layout()->DockWindow(Window("Systems"), Layout()->FindHost("RightHost"));
+    Layout()->DockWindow(Window("Particle Graph"), Layout()->FindHost("TopHost"));
+    Layout()->FindHost("LeftHost")->SetAreaSize(500);
+    Layout()->DockWindow(Window("Properties"), Layout()->FindHost("LeftHost"));
+    CloseFrame();
+
+    CConsoleCapture capture;
+    OpenFrame();
+    EXPECT_TRUE(capture.Contains(LOADED)) << capture.All();
+    EXPECT_EQ(Layout()->GetWindowHost(Window("Systems")), Layout()->FindHost("RightHost"));
+    EXPECT_FALSE(Layout()->IsWindowShown(m_frame->GetConsoleWindow()));
+    EXPECT_EQ(Layout()->FindHost("LeftHost")->GetAreaSize(), 500);
+
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(ID_RESET_LAYOUT);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText(), "Reset Layout");
+    EXPECT_EQ(m_frame->GetMenuBar()->FindMenuItem("View", "Reset Layout"), ID_RESET_LAYOUT);
+    Command(ID_RESET_LAYOUT);
+    ASSERT_TRUE(PumpUntil([this] { return m_frame->GetConsoleWindow()->IsShownOnScreen(); }));
+    Pump();
+    ExpectDefaultLayout();
+    EXPECT_LT(Layout()->FindHost("LeftHost")->GetAreaSize(), 500);
+    EXPECT_EQ(Layout()->GetHostWindows(Layout()->FindHost("TopHost")).size(), 0u);
+}
+
+TEST_F(LayoutFileTest, DockedWindowsShareTheirHostAsTheFileMeasuredIt)
+{
+    // Properties' and Systems' lengths in the left host were measured along a
+    // strip of panel_area pixels; the strip the window has now is shared in
+    // the same proportions. A window without a length gets what the others left.
+    struct Case {
+        const char* name;
+        const char* panelArea;
+        const char* propertiesArea; // "" for none
+        const char* systemsArea;
+        double ratio; // Properties' length over Systems'
+    };
+    const Case cases[] = {
+        {"both measured", "600", "450", "150", 3.0},
+        {"one measured", "600", "450", "", 3.0},
+        {"the other way round", "800", "200", "600", 1.0 / 3.0},
+        {"no strip, no lengths", "0", "", "", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto area = [](const char* value) {
+            return *value ? wxString::Format("<dockarea>%s</dockarea>", value) : wxString();
+        };
+        WriteFileText(LayoutPath(),
+                      wxString::Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<wxDockit><stream_version>wxDocking-Stream-v1.0</stream_version>"
+                                       "<windows>"
+                                       "<window_0><name>Properties</name><shown>1</shown><docked>1</docked>%s"
+                                       "</window_0>"
+                                       "<window_1><name>Systems</name><shown>1</shown><docked>1</docked>%s"
+                                       "</window_1></windows>"
+                                       "<hosts><host_0><name>LeftHost</name><host_area>260</host_area>"
+                                       "<panel_area>%s</panel_area><dockwin_0>Properties</dockwin_0>"
+                                       "<dockwin_1>Systems</dockwin_1></host_0></hosts></wxDockit>\n",
+                                       area(c.propertiesArea), area(c.systemsArea), c.panelArea)
+                          .utf8_string());
+        OpenFrame();
+        ASSERT_TRUE(PumpUntil([this] { return Window("Systems")->IsShownOnScreen(); }));
+        Pump();
+        const double properties = Layout()->GetDockArea(Window("Properties"));
+        const double systems = Layout()->GetDockArea(Window("Systems"));
+        ASSERT_GT(systems, 0.0);
+        EXPECT_NEAR(properties / systems, c.ratio, c.ratio * 0.1) << properties << " / " << systems;
+        CloseFrame();
+    }
+}
+
 TEST_F(LayoutFileTest, AnotherWorkingDirectoryHasItsOwnLayoutFile)
 {
     OpenFrame();
@@ -255,7 +388,7 @@ TEST_F(LayoutFileTest, AnotherWorkingDirectoryHasItsOwnLayoutFile)
     CConsoleCapture capture;
     OpenFrame();
     EXPECT_TRUE(capture.Contains(OPEN_WARNING)) << capture.All();
-    EXPECT_EQ(Layout()->GetWindowHost(Window("Properties")), nullptr);
+    EXPECT_EQ(Layout()->GetWindowHost(Window("Properties")), Layout()->FindHost("RightHost"));
     CloseFrame();
     EXPECT_TRUE(wxFileExists(other + "/vlmLayout.cfg"));
     EXPECT_EQ(ReadFileText(LayoutPath()), first);

@@ -87,6 +87,32 @@ TEST_F(GLFunctionsGLTest, SettingEntriesReachTheirOwnFunction)
              gl.Fogfv(GL_FOG_COLOR, colour);
          },
          [] { return GetFloats(GL_FOG_COLOR, 4) == std::vector<float>{0.5f, 0.25f, 1.0f, 0.75f}; }},
+        {"Lightfv",
+         [&] {
+             const GLfloat ambient[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+             gl.Lightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+         },
+         [] {
+             std::vector<float> ambient(4);
+             glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient.data());
+             return ambient == std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f};
+         }},
+        {"Materialfv",
+         [&] {
+             const GLfloat specular[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+             gl.Materialfv(GL_FRONT, GL_SPECULAR, specular);
+         },
+         [] {
+             std::vector<float> specular(4);
+             glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular.data());
+             return specular == std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f};
+         }},
+        {"Materialf", [&] { gl.Materialf(GL_FRONT, GL_SHININESS, 50.0f); },
+         [] {
+             GLfloat shininess = 0;
+             glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+             return shininess == 50.0f;
+         }},
         {"Viewport", [&] { gl.Viewport(1, 2, 3, 4); },
          [] {
              GLint viewport[4];

@@ -332,6 +332,16 @@ void Rec_Fogfv(GLenum name, const GLfloat* v)
     // Only the fog colour is set through the vector form.
     Log("glFogfv", Args({E(name), F(v[0]), F(v[1]), F(v[2]), F(v[3])}));
 }
+// Light and material vectors are four components (positions, colours).
+void Rec_Lightfv(GLenum light, GLenum name, const GLfloat* v)
+{
+    Log("glLightfv", Args({E(light), E(name), F(v[0]), F(v[1]), F(v[2]), F(v[3])}));
+}
+void Rec_Materialfv(GLenum face, GLenum name, const GLfloat* v)
+{
+    Log("glMaterialfv", Args({E(face), E(name), F(v[0]), F(v[1]), F(v[2]), F(v[3])}));
+}
+void Rec_Materialf(GLenum face, GLenum name, GLfloat value) { Log("glMaterialf", Args({E(face), E(name), F(value)})); }
 void Rec_GenTextures(GLsizei count, GLuint* textures)
 {
     for (GLsizei i = 0; i < count; ++i)
@@ -502,7 +512,8 @@ const GLFunctions s_recording = {
     Rec_MatrixMode, Rec_LoadIdentity, Rec_LoadMatrixf, Rec_MultMatrixf, Rec_Ortho, Rec_Rotatef, Rec_Vertex2i,
     Rec_TexCoord2f, Rec_Color3f, Rec_Color3fv, Rec_Viewport, Rec_DrawBuffer, Rec_ReadBuffer, Rec_ClearColor,
     Rec_ClearStencil, Rec_Clear, Rec_PixelStorei, Rec_ReadPixels, Rec_ShadeModel, Rec_Hint, Rec_LineWidth,
-    Rec_PointSize, Rec_LightModelf, Rec_TexGeni, Rec_Fogfv, Rec_GenTextures, Rec_DeleteTextures, Rec_TexImage2D,
+    Rec_PointSize, Rec_LightModelf, Rec_TexGeni, Rec_Fogfv, Rec_Lightfv, Rec_Materialfv,
+    Rec_Materialf, Rec_GenTextures, Rec_DeleteTextures, Rec_TexImage2D,
     Rec_TexParameteri, Rec_TexParameterf, Rec_GetFloatv, Rec_GetIntegerv, Rec_GetString,
     Rec_EnableVertexAttribArray, Rec_DisableVertexAttribArray, Rec_Uniform3fv, Rec_UniformMatrix4fv,
     Rec_CreateProgramObject, Rec_CreateShaderObject, Rec_ShaderSource, Rec_CompileShader, Rec_AttachObject,

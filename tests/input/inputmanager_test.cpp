@@ -354,6 +354,19 @@ TEST_F(InputManagerTest, WarpMouseNeedsInitializeAndResetsTheMotion)
     EXPECT_EQ(InputManager().GetMouseMotion(0), 0);
     EXPECT_EQ(InputManager().GetMouseMotion(1), 0);
     EXPECT_TRUE(FatalRecorder::Texts().size() == 1u) << "a warp after Initialize was refused";
+
+    // Used motion counts again from where the pointer is, without a warp:
+    // the next event reports only the step since.
+    InputManager().ProcessEvent(MotionEvent(110, 100));
+    EXPECT_EQ(InputManager().GetMouseMotion(0), 30);
+    const size_t warps = m_fake.warps.size();
+    InputManager().UseMouseMotion();
+    EXPECT_EQ(InputManager().GetMouseMotion(0), 0);
+    EXPECT_EQ(InputManager().GetLastPointer(0), 110);
+    InputManager().ProcessEvent(MotionEvent(112, 99));
+    EXPECT_EQ(InputManager().GetMouseMotion(0), 6);
+    EXPECT_EQ(InputManager().GetMouseMotion(1), -3);
+    EXPECT_EQ(m_fake.warps.size(), warps);
 }
 
 TEST_F(InputManagerTest, SDLEventsBecomeRecordsForTheHook)

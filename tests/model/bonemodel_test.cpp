@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "model/modelloader.h"
 #include "model/modelmanager.h"
+#include "renderer/frustum.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -206,6 +207,59 @@ TEST_F(BoneModelTest, UnanimatedInstanceComesBackAtFilePositionsAndSkinningFollo
     UpdateInstance(*instance);
     EXPECT_NEAR(skinned[0].position[0], 1.0f, 1e-4f); // unbound
     EXPECT_NE(skinned[2].position[0], frameA[2].position[0]);
+}
+
+TEST_F(BoneModelTest, APoseOutsideTheFrustumIsNotSkinned)
+{
+    ASSERT_NE(Models().LoadModel("models/minimal.kbm"), nullptr);
+    const float zero[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+    CModelInstance* instance = Models().CreateModelInstance("models/minimal.kbm", zero, zero, one);
+    ASSERT_NE(instance, nullptr);
+    const ModelMesh& mesh = *instance->m_model->m_meshes[0];
+    const vertex_t* skinned = instance->m_meshes[0]->privateVertices.data;
+    const int fileIndex[6] = {1, 5, 2, 4, 0, 3}; // new order -> file order
+    // Bound vertices are kept in their node's space, away from where the
+    // file put them: a skipped skinning leaves them there.
+    float filePosition[3];
+    FilePosition(fileIndex[4], filePosition); // vertex 4 is the arm's
+    ASSERT_GT(std::fabs(mesh.vertices.data[4].position[0] - filePosition[0]) +
+                  std::fabs(mesh.vertices.data[4].position[1] - filePosition[1]),
+              0.1f);
+
+    Frustum& frustum = Frustum::GetInstance();
+    FrustumPlane saved[FRUSTUM_NUM_PLANES];
+    std::memcpy(saved, frustum.planes, sizeof(saved));
+    struct Step {
+        const char* what;
+        float insideFromX; // the left plane: only x >= this is inside
+        int frame;         // frame A of the root
+        int skinnedFrame;  // the pose the vertices show afterwards, -1 for the unskinned copy
+    };
+    const Step steps[] = {
+        {"rest pose entirely left of the view (x 0..5)", 6.0f, 0, -1},
+        {"frame 1 moves the bound vertices to x 3..7, into the view", 6.0f, 1, 1},
+        {"back to rest, left of the view again: the last pose stays", 6.0f, 0, 1},
+        {"the same pose inside a wide view", -100.0f, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        frustum.planes[FRUSTUM_PLANE_LEFT] = FrustumPlane{{1, 0, 0}, step.insideFromX};
+        instance->m_channels[0].frameA = step.frame;
+        UpdateInstance(*instance);
+        for (int v = 0; v < 6; ++v) {
+            float expected[3];
+            if (step.skinnedFrame < 0) {
+                std::memcpy(expected, mesh.vertices.data[v].position, sizeof(expected));
+            } else {
+                FilePosition(fileIndex[v], expected);
+                if (step.skinnedFrame == 1 && v >= 2)
+                    expected[0] += 3.0f;
+            }
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(skinned[v].position[a], expected[a], 1e-4f) << "vertex " << v;
+        }
+    }
+    std::memcpy(frustum.planes, saved, sizeof(saved));
 }
 
 TEST_F(BoneModelTest, BlendGoesTheShortWayRound)

@@ -3,7 +3,12 @@
 // from inside a ZIP archive (no seeking there).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/vfs.h"
 #include "model/model.h"
@@ -27,7 +32,35 @@ protected:
         vfs_shutdown();
         EXPECT_TRUE(FatalRecorder::Texts().empty());
     }
+    // Writes bytes as name into a fresh scratch folder and mounts only that.
+    void MountFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string folder = TestTempDir();
+        std::ofstream(folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        vfs_shutdown();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(vfs_startup(folder.c_str()), 1);
+        testing::internal::GetCapturedStdout();
+    }
 };
+
+std::vector<uint8_t> ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(VORLUME_FIXTURES) + "/models/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Offset of the first chunk with that id (its 6-byte head), found by a byte search.
+size_t FindChunk(const std::vector<uint8_t>& bytes, uint16_t id)
+{
+    for (size_t i = 0; i + 6 <= bytes.size(); ++i)
+        if (bytes[i] == (id & 0xff) && bytes[i + 1] == id >> 8)
+            return i;
+    ADD_FAILURE() << "no chunk " << id;
+    return 0;
+}
+
 
 } // namespace
 
@@ -96,5 +129,43 @@ TEST_F(Model3DSTest, RefusedFilesBecomeMissing)
         ASSERT_TRUE(LoadModelFile(model, c.path));
         ASSERT_EQ(model.m_meshes.size(), 1u);
         EXPECT_EQ(model.m_meshes[0]->name, "$missing");
+    }
+}
+
+// lib3ds follows every size, count and index in the file: a chunk of no
+// length, or of a length that wraps back to an earlier chunk, kept it reading
+// the same bytes for ever, a count beyond the file had it read past the end
+// and a material group's face index had it write past its faces. Each now
+// ends the load with a refusal before lib3ds reads anything.
+TEST_F(Model3DSTest, ChunksThatDoNotFitTheFileEndTheRead)
+{
+    const std::vector<uint8_t> prop = ReadFixture("prop.3ds");
+    ASSERT_GT(prop.size(), 100u);
+    struct Case {
+        const char* what;
+        uint16_t chunk;  // the chunk to damage
+        size_t at;       // bytes after its head's start
+        uint32_t value;  // written there, little-endian
+        size_t width;    // bytes of value written
+    };
+    const Case cases[] = {
+        {"a chunk of no length", 0x3D3E, 2, 0, 4},
+        // The material block follows the 10-byte version chunk: -10 leads back to it.
+        {"a length that wraps back to the chunk before", 0xAFFF, 2, 0xfffffff6u, 4},
+        {"more points than the file holds", 0x4110, 6, 0xffff, 2},
+        // After the head, the name "props/panel" and the count: the first face index.
+        {"a material group naming a face the mesh lacks", 0x4130, 6 + 12 + 2, 0xffff, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = prop;
+        std::memcpy(&bytes[FindChunk(bytes, c.chunk) + c.at], &c.value, c.width);
+        MountFile("damaged.3ds", bytes);
+        CConsoleCapture capture;
+        CModel model;
+        EXPECT_FALSE(Load3DSModel("damaged.3ds", model));
+        EXPECT_TRUE(model.m_meshes.empty());
+        EXPECT_TRUE(capture.Contains("^1Error: 3DS file damaged.3ds is damaged: its chunks do not fit the file\n"))
+            << capture.All();
     }
 }

@@ -76,7 +76,6 @@ TEST_F(EmitterTest, DefaultsAreBornAtTheEmitterAndRebornAfterAboutOneSecond)
         EXPECT_EQ(p.size[0], 1.0f);
         EXPECT_EQ(p.size[1], 1.0f);
         EXPECT_EQ(p.life, 1.0f);
-        EXPECT_TRUE(p.active);
     }
     EXPECT_EQ(emitter->GetShader(), &m_shader);
     EXPECT_EQ(m_shader.GetRefCount(), 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/clock.h"
 #include "core/vfs.h"
 #include "gl/glfunctions.h"
 #include "gl/statemanager.h"
@@ -55,7 +56,7 @@ protected:
         caps.glsl = GLEW_ARB_shader_objects && GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader;
         ASSERT_TRUE(caps.glsl) << "the driver lacks the ARB shader objects";
         caps.useShaderObjects = true;
-        m_previousClock = ShaderStage_SetClock(FixedClock);
+        m_previousClock = Clock_Install(FixedClock);
         s_now = 2500;
         Shader_SetGLSLStageFactory(ShaderStageGLSL_Create);
         Shader_SetCopyFrameBufferHook(CountFrameCopy);
@@ -76,7 +77,7 @@ protected:
         Programs().Clear();
         EXPECT_EQ(Programs().GetPrograms().size(), 0u);
         Textures().Clear();
-        ShaderStage_SetClock(m_previousClock);
+        Clock_Install(m_previousClock);
         Shader_SetCopyFrameBufferHook(nullptr);
         Shader_SetGLSLStageFactory(nullptr);
         StateCapabilities& caps = States().Caps();
@@ -110,7 +111,7 @@ protected:
     }
 
     CGLTestContext m_context;
-    ShaderClockFunction m_previousClock = nullptr;
+    ClockFunction m_previousClock = nullptr;
 };
 
 TEST_F(GLSLTest, PathsInAnyCaseShareOneProgramAndSourcesCompileOnce)

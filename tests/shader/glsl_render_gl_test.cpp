@@ -33,7 +33,8 @@ const double MAX_DIFFERENT_SHARE = 0.01;  // of the pixels, against the referenc
 
 ProcessResult Render(const std::string& out, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", VORLUME_CLI, "--data",
+    // Verbose: the test reads the engine's log for the program it built.
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", VORLUME_CLI, "--verbose", "--data",
                                      std::string(VORLUME_SOURCE_DIR) + "/data", "render",
                                      std::string(VORLUME_SOURCE_DIR) + "/data/effects/heathaze.fx", "--out", out,
                                      "--size", "160x120", "--fps", "30", "--duration", "1", "--seed", "7",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/vfs.h"
 #include "gui/font.h"
 #include "gl/buffermanager.h"
@@ -63,7 +64,7 @@ protected:
         Textures().CreateBuiltIns();
         Shaders().Clear();
         Shaders().Initialize();
-        m_previousClock = ShaderStage_SetClock(FixedClock);
+        m_previousClock = Clock_Install(FixedClock);
         s_now = 0;
 
         glViewport(0, 0, VIEW_SIZE, VIEW_SIZE);
@@ -76,7 +77,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        ShaderStage_SetClock(m_previousClock);
+        Clock_Install(m_previousClock);
         Shader_SetCopyFrameBufferHook(nullptr);
         Shader_SetGLSLStageFactory(nullptr);
         CFontCache::GetInstance().Clear();
@@ -168,7 +169,7 @@ protected:
     CGLTestContext m_context;
     std::string m_dir;
     int m_definitions = 0;
-    ShaderClockFunction m_previousClock = nullptr;
+    ClockFunction m_previousClock = nullptr;
 };
 
 } // namespace
@@ -734,4 +735,77 @@ TEST_F(ShaderGLTest, RepositoryDataLoadsWithoutAnError)
     for (const std::string& message : capture.Messages())
         EXPECT_EQ(message.find("^1Error"), std::string::npos) << message;
     EXPECT_EQ(Shaders().GetShaders().size(), scripted.size()); // no implicit shader was needed
+}
+
+// One script file read again: its shaders change in place (held pointers see
+// the new stages), a shader it dropped draws its texture, shaders of other
+// files are not touched, and a file that is half written changes nothing.
+TEST_F(ShaderGLTest, ReloadFileChangesOnlyItsShadersAndKeepsThemWhenBroken)
+{
+    StartVfs(m_dir);
+    WriteFileText(m_dir + "/live.shader", "live/a\n{\n\t{\n\t\tmap quad.tga\n\t\tblendfunc add\n\t}\n}\n"
+                                          "live/gone\n{\n\t{\n\t\tmap quad.tga\n\t\tblendfunc add\n\t}\n}\n");
+    WriteFileText(m_dir + "/other.shader", "other/b\n{\n\t{\n\t\tmap quad.tga\n\t\tblendfunc add\n\t}\n}\n");
+    {
+        CConsoleCapture quiet;
+        Shaders().LoadAll();
+    }
+    Shader* a = Shaders().GetShader("live/a");
+    Shader* gone = Shaders().GetShader("live/gone");
+    Shader* b = Shaders().GetShader("other/b");
+    a->AddRef();
+    EXPECT_EQ(Shaders().GetSourceFile("LIVE/A"), "live.shader");
+    EXPECT_EQ(Shaders().GetSourceFile("other/b"), "other.shader");
+    EXPECT_EQ(Shaders().GetSourceFile("quad.tga"), "");
+    auto blendDst = [](Shader* shader) {
+        return shader->GetNumFixedStages() == 1 ? shader->GetFixedStage(0)->m_blendDst : GLenum(0xffff);
+    };
+
+    // Broken versions: an unclosed block (a file cut short), a missing file.
+    const std::string cut = "live/a\n{\n\t{\n\t\tmap quad.tga\n\t\tblendfunc filter\n";
+    for (const std::string* text : {&cut, static_cast<const std::string*>(nullptr)}) {
+        SCOPED_TRACE(text ? "cut short" : "missing");
+        if (text)
+            WriteFileText(m_dir + "/live.shader", *text);
+        else
+            std::remove((m_dir + "/live.shader").c_str());
+        CConsoleCapture capture;
+        EXPECT_FALSE(Shaders().ReloadFile("live.shader"));
+        EXPECT_NE(capture.All().find("^1Error"), std::string::npos) << capture.All();
+        EXPECT_EQ(Shaders().FindShader("live/a"), a);
+        EXPECT_EQ(blendDst(a), static_cast<GLenum>(GL_ONE));
+        EXPECT_EQ(blendDst(gone), static_cast<GLenum>(GL_ONE));
+        EXPECT_EQ(Shaders().GetSourceFile("live/gone"), "live.shader");
+    }
+
+    // The whole new file: live/a filters now, live/gone is an implicit shader
+    // of its name, other/b is as it was, and a new shader joins.
+    WriteFileText(m_dir + "/live.shader", "live/a\n{\n\t{\n\t\tmap quad.tga\n\t\tblendfunc filter\n\t}\n}\n"
+                                          "live/new\n{\n\t{\n\t\tmap quad.tga\n\t}\n}\n");
+    const size_t before = Shaders().GetShaders().size();
+    {
+        CConsoleCapture capture;
+        EXPECT_TRUE(Shaders().ReloadFile("live.shader"));
+        // The one error: live/gone now wants a texture of its own name, which there is not.
+        EXPECT_EQ(capture.All().find("^1Error: Could not load texture ^13live/gone"), capture.All().find("^1Error"))
+            << capture.All();
+    }
+    EXPECT_EQ(Shaders().FindShader("live/a"), a);
+    EXPECT_EQ(blendDst(a), static_cast<GLenum>(GL_SRC_COLOR));
+    EXPECT_EQ(Shaders().FindShader("live/gone"), gone);
+    EXPECT_EQ(Shaders().GetSourceFile("live/gone"), "");
+    ASSERT_EQ(gone->GetNumFixedStages(), 1u);
+    EXPECT_EQ(gone->GetFixedStage(0)->GetTexture(), Textures().FindTexture("live/gone")); // its own name's texture
+    EXPECT_EQ(Shaders().FindShader("other/b"), b);
+    EXPECT_EQ(blendDst(b), static_cast<GLenum>(GL_ONE));
+    ASSERT_NE(Shaders().FindShader("live/new"), nullptr);
+    EXPECT_EQ(Shaders().GetShaders().size(), before + 1);
+
+    // The held shader draws its new stage on the quad texture.
+    ApplyFirstPass(a);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(Textures().FindTexture("quad.tga")->glName));
+    FinishPasses(a);
+    a->Release();
+
+    EXPECT_FALSE(Shaders().ReloadFile("quad.tga")); // no script format reads it
 }

@@ -40,7 +40,9 @@ protected:
     {
         TestInitConsole();
         testing::internal::CaptureStdout();
-        vfs_startup((std::string(VORLUME_FIXTURES) + "/images;" + TestTempDir()).c_str());
+        // Written images go to the first search path: the scratch folder,
+        // never the fixtures.
+        vfs_startup((TestTempDir() + ";" + std::string(VORLUME_FIXTURES) + "/images").c_str());
         testing::internal::GetCapturedStdout();
     }
     void TearDown() override { vfs_shutdown(); }
@@ -132,6 +134,20 @@ TEST_F(ImageTest, WritersRoundTrip)
     ASSERT_TRUE(png.Load("out.png"));
     EXPECT_EQ(png.bitsPerPixel, 24u);
     EXPECT_EQ(png.data, rgb);
+
+    // With alpha every channel survives, alpha 0 under colour included.
+    source.data[3] = 0;
+    ASSERT_TRUE(source.SavePNGWithAlpha("alpha_out.png"));
+    Image rgba;
+    ASSERT_TRUE(rgba.Load("alpha_out.png"));
+    EXPECT_EQ(rgba.bitsPerPixel, 32u);
+    EXPECT_EQ(rgba.data, source.data);
+    Image opaque;
+    opaque.Create(2, 2, 24);
+    capture.Clear();
+    EXPECT_FALSE(opaque.SavePNGWithAlpha("no_alpha.png"));
+    EXPECT_TRUE(capture.Contains("Unable to save image no_alpha.png to PNG with alpha because it is not 32bpp."));
+    EXPECT_FALSE(png.Load("no_alpha.png"));
 
     Image grey;
     grey.Create(3, 3, 8);

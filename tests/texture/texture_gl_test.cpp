@@ -2,6 +2,8 @@
 // sizes and parameters read with glGetTexLevelParameter / glGetTexParameter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,4 +211,67 @@ TEST_F(TextureGLTest, ATextureThatCannotBeReadSaysWhy)
         }
         EXPECT_NE(std::string::npos, warning.find(" refused: " + reason + "\n")) << capture.All();
     }
+}
+
+// Reading a file again keeps the texture object and its GL name (shaders hold
+// both), shows the new pixels, and leaves everything as it was when the new
+// file is half written or gone; names nobody loaded are not read at all.
+TEST_F(TextureGLTest, ReloadFileReplacesThePixelsInPlaceOrKeepsTheOldOnes)
+{
+    Textures().CreateBuiltIns();
+    const std::string rgb = ReadFileText(std::string(VORLUME_FIXTURES) + "/images/rgb.tga");
+    ASSERT_GT(rgb.size(), 30u);
+    WriteFileText(m_dir + "/live.tga", rgb);
+    CConsoleCapture capture;
+    Texture* texture = Textures().GetTexture("Live.tga");
+    ASSERT_EQ(texture->width, 3);
+    const GLuint name = texture->glName;
+    texture->AddRef(); // as a shader stage holds it
+    const std::vector<uint8_t> before = texture->images[0].data;
+
+    // A file half written or gone is refused, and the upload stays.
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        ETextureReload result;
+        int width;
+    };
+    const Case cases[] = {
+        {"the file gone", [&] { std::remove((m_dir + "/live.tga").c_str()); }, TEXTURE_RELOAD_FAILED, 3},
+        {"a cut tga", [&] { WriteFileText(m_dir + "/live.tga", rgb.substr(0, rgb.size() - 4)); },
+         TEXTURE_RELOAD_FAILED, 3},
+        {"the whole file", [&] { WriteFileText(m_dir + "/live.tga", rgb); }, TEXTURE_RELOADED, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        std::string refusal;
+        EXPECT_EQ(Textures().ReloadFile("LIVE.TGA", refusal), c.result);
+        EXPECT_EQ(refusal.empty(), c.result == TEXTURE_RELOADED) << refusal;
+        EXPECT_EQ(Textures().GetTexture("live.tga"), texture);
+        EXPECT_EQ(texture->glName, name);
+        EXPECT_EQ(texture->width, c.width);
+        States().BindTexture(GL_TEXTURE_2D, name);
+        EXPECT_EQ(ReadLevel(GL_TEXTURE_2D, 0, 3, 2, GL_RGB, 3), before);
+    }
+
+    // Another image under the same name: new size and pixels, same object and name.
+    Image blue;
+    blue.Create(4, 4, 24);
+    for (size_t i = 2; i < blue.data.size(); i += 3)
+        blue.data[i] = 200;
+    ASSERT_TRUE(blue.SaveTGA((m_dir + "/live.tga").c_str(), true));
+    std::string refusal;
+    ASSERT_EQ(Textures().ReloadFile("live.tga", refusal), TEXTURE_RELOADED) << refusal;
+    EXPECT_EQ(texture->glName, name);
+    EXPECT_EQ(texture->width, 4);
+    States().BindTexture(GL_TEXTURE_2D, name);
+    EXPECT_EQ(ReadLevel(GL_TEXTURE_2D, 0, 4, 4, GL_RGB, 3), blue.data);
+
+    // Built-ins and names never requested have no file to read again.
+    const int loads = Textures().GetNumFileLoads();
+    EXPECT_EQ(Textures().ReloadFile("$white", refusal), TEXTURE_NOT_IN_USE);
+    EXPECT_EQ(Textures().ReloadFile("never.tga", refusal), TEXTURE_NOT_IN_USE);
+    EXPECT_EQ(Textures().GetNumFileLoads(), loads);
+    texture->Release();
 }

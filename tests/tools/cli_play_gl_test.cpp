@@ -3,19 +3,14 @@
 // command lines it refuses and what it does without a display.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/runprocess.h"
 #include "support/testsupport.h"
+#include "support/xwindow.h"
 
 namespace {
 
@@ -27,25 +22,6 @@ const int WIDTH = 640, HEIGHT = 720;
 const int CONSOLE_HEIGHT = 240;
 // Rows between the console and the frame-rate panel in the bottom left corner.
 const int FREE_TOP = CONSOLE_HEIGHT + 10, FREE_BOTTOM = HEIGHT - 120;
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Runs a shell command and returns its standard output.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
 
 ProcessResult Play(const std::vector<std::string>& args)
 {
@@ -59,112 +35,44 @@ pid_t StartPlay(const std::string& log, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {VORLUME_CLI, "--data", DATA, "play"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // One open file for both streams, so neither writes over the other.
-        if (!freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
-            _exit(126);
-        std::vector<char*> pointers;
-        for (std::string& arg : argv)
-            pointers.push_back(&arg[0]);
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    return pid;
+    return XTest_Start(log, argv);
 }
 
-// Waits up to two minutes for the program to end; its exit status, or -1
-// when it had to be killed.
-int WaitForExit(pid_t pid)
+// Orange and yellow fire against the grey background, in rows [top, bottom).
+int Flames(const XTestShot& shot, int top, int bottom)
 {
-    int status = 0;
-    for (int i = 0; i < 1200; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        Sleep(100);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.At(x, y);
+            count += p[0] > 170 && p[0] > p[2] + 70 && p[1] > 50;
+        }
+    return count;
 }
 
-// What a window manager's close button does: WM_DELETE_WINDOW to the window.
-bool SendClose(unsigned long window)
+// Pixels of the console's translucent black over the grey: dark and neutral.
+int ConsoleBackground(const XTestShot& shot, int top, int bottom)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
-    return sent != 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.At(x, y);
+            count += p[0] < 60 && p[1] < 60 && p[2] < 60;
+        }
+    return count;
 }
 
-// A screenshot of one window as 8-bit RGB rows, top row first.
-struct Shot {
-    int width = 0, height = 0;
-    std::string pixels;
-
-    bool Take(const std::string& window, const std::string& path)
-    {
-        Shell("import -window " + window + " -depth 8 ppm:" + path + " 2>/dev/null");
-        const std::string ppm = ReadFileText(path);
-        int maximum = 0, offset = 0;
-        if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &offset) != 3 || maximum != 255)
-            return false;
-        const size_t start = static_cast<size_t>(offset) + 1;
-        const size_t size = static_cast<size_t>(width) * height * 3;
-        if (ppm.size() < start + size)
-            return false;
-        pixels = ppm.substr(start, size);
-        return true;
-    }
-    const unsigned char* At(int x, int y) const
-    {
-        return reinterpret_cast<const unsigned char*>(pixels.data()) + (static_cast<size_t>(y) * width + x) * 3;
-    }
-    // Orange and yellow fire against the grey background, in rows [top, bottom).
-    int Flames(int top, int bottom) const
-    {
-        int count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* p = At(x, y);
-                count += p[0] > 170 && p[0] > p[2] + 70 && p[1] > 50;
-            }
-        return count;
-    }
-    // Pixels of the console's translucent black over the grey: dark and neutral.
-    int ConsoleBackground(int top, int bottom) const
-    {
-        int count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* p = At(x, y);
-                count += p[0] < 60 && p[1] < 60 && p[2] < 60;
-            }
-        return count;
-    }
-    // Light pixels of the console's text in rows [top, bottom).
-    int Text(int top, int bottom) const
-    {
-        int count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* p = At(x, y);
-                count += p[0] > 150 && p[1] > 150;
-            }
-        return count;
-    }
-};
+// Light pixels of the console's text in rows [top, bottom).
+int Text(const XTestShot& shot, int top, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.At(x, y);
+            count += p[0] > 150 && p[1] > 150;
+        }
+    return count;
+}
 
 class CliPlayGLTest : public ::testing::Test {
 protected:
@@ -249,45 +157,43 @@ TEST_F(CliPlayGLTest, KeysOpenTheConsoleTypeABindingAndRunIt)
     const std::string log = m_dir + "/play.log";
     const pid_t pid = StartPlay(log, {FIRE, "--size", std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)});
     ASSERT_GT(pid, 0);
-    std::string window = Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-                               " --name '^Vorlume - fire.fx$' 2>/dev/null | head -1");
-    window = window.substr(0, window.find('\n'));
+    const std::string window = XTest_FindWindow(pid, "^Vorlume - fire.fx$");
     if (window.empty()) {
         kill(pid, SIGKILL);
-        WaitForExit(pid);
+        XTest_WaitForExit(pid);
         FAIL() << "the window never showed\n" << ReadFileText(log);
     }
     const std::string xdo = "xdotool windowfocus --sync " + window + " ";
     const std::string shot = m_dir + "/play.ppm";
 
     // The effect burns below the centre of the window, no console yet.
-    Shot before;
-    for (int attempt = 0; attempt < 60 && before.Flames(0, HEIGHT) < 20; ++attempt) {
-        Sleep(500);
+    XTestShot before;
+    for (int attempt = 0; attempt < 60 && Flames(before, 0, HEIGHT) < 20; ++attempt) {
+        XTest_Sleep(500);
         before.Take(window, shot);
     }
     ASSERT_EQ(before.width, WIDTH);
     ASSERT_EQ(before.height, HEIGHT);
-    EXPECT_GE(before.Flames(0, HEIGHT), 20) << "no flames in the window";
-    EXPECT_LT(before.ConsoleBackground(0, CONSOLE_HEIGHT / 2), WIDTH) << "a console before any key";
+    EXPECT_GE(Flames(before, 0, HEIGHT), 20) << "no flames in the window";
+    EXPECT_LT(ConsoleBackground(before, 0, CONSOLE_HEIGHT / 2), WIDTH) << "a console before any key";
 
     // Backquote opens the console; the line is typed into it and run with
     // Return; backquote closes it; F1 then runs the new binding.
-    Shell(xdo + "key grave");
-    Sleep(500);
-    Shell(xdo + "type --delay 60 'Bind f1 \"echo bound\"'");
-    Shell(xdo + "key Return");
-    Sleep(500);
-    Shell(xdo + "key grave");
-    Sleep(500);
-    Shell(xdo + "key F1");
+    XTest_Shell(xdo + "key grave");
+    XTest_Sleep(500);
+    XTest_Shell(xdo + "type --delay 60 'Bind f1 \"echo bound\"'");
+    XTest_Shell(xdo + "key Return");
+    XTest_Sleep(500);
+    XTest_Shell(xdo + "key grave");
+    XTest_Sleep(500);
+    XTest_Shell(xdo + "key F1");
 
     std::string out;
     for (int attempt = 0; attempt < 60; ++attempt) {
         out = ReadFileText(log);
         if (out.find("\nbound\n") != std::string::npos)
             break;
-        Sleep(500);
+        XTest_Sleep(500);
     }
     EXPECT_NE(out.find(">Bind f1 \"echo bound\"\n"), std::string::npos) << "the typed line did not run\n" << out;
     // The binding runs without echo: its output, not the line.
@@ -295,24 +201,24 @@ TEST_F(CliPlayGLTest, KeysOpenTheConsoleTypeABindingAndRunIt)
     EXPECT_EQ(out.find(">echo bound"), std::string::npos) << out;
 
     // Open again: the console covers the top half over the burning effect.
-    Shell(xdo + "key grave");
-    Shot with;
+    XTest_Shell(xdo + "key grave");
+    XTestShot with;
     for (int attempt = 0; attempt < 60; ++attempt) {
-        Sleep(500);
-        if (with.Take(window, shot) && with.ConsoleBackground(0, CONSOLE_HEIGHT) > WIDTH * CONSOLE_HEIGHT / 2 &&
-            with.Flames(CONSOLE_HEIGHT, HEIGHT) >= 20)
+        XTest_Sleep(500);
+        if (with.Take(window, shot) && ConsoleBackground(with, 0, CONSOLE_HEIGHT) > WIDTH * CONSOLE_HEIGHT / 2 &&
+            Flames(with, CONSOLE_HEIGHT, HEIGHT) >= 20)
             break;
     }
-    Shell("cp " + shot + " " + m_dir + "/console.ppm");
+    XTest_Shell("cp " + shot + " " + m_dir + "/console.ppm");
     ASSERT_EQ(with.width, WIDTH);
-    EXPECT_GT(with.ConsoleBackground(0, CONSOLE_HEIGHT), WIDTH * CONSOLE_HEIGHT / 2) << "no console in " << shot;
-    EXPECT_GT(with.Text(0, CONSOLE_HEIGHT), 200) << "no text in the console";
-    EXPECT_LT(with.ConsoleBackground(FREE_TOP, FREE_BOTTOM), WIDTH * 10) << "the console reaches too far";
-    EXPECT_GE(with.Flames(CONSOLE_HEIGHT, HEIGHT), 20) << "no flames below the console";
+    EXPECT_GT(ConsoleBackground(with, 0, CONSOLE_HEIGHT), WIDTH * CONSOLE_HEIGHT / 2) << "no console in " << shot;
+    EXPECT_GT(Text(with, 0, CONSOLE_HEIGHT), 200) << "no text in the console";
+    EXPECT_LT(ConsoleBackground(with, FREE_TOP, FREE_BOTTOM), WIDTH * 10) << "the console reaches too far";
+    EXPECT_GE(Flames(with, CONSOLE_HEIGHT, HEIGHT), 20) << "no flames below the console";
 
     // The close button ends the program cleanly.
-    EXPECT_TRUE(SendClose(std::stoul(window)));
-    EXPECT_EQ(WaitForExit(pid), 0) << ReadFileText(log);
+    EXPECT_TRUE(XTest_SendClose(std::stoul(window)));
+    EXPECT_EQ(XTest_WaitForExit(pid), 0) << ReadFileText(log);
     out = ReadFileText(log);
     EXPECT_NE(out.find(" - Freeing SDL...Done"), std::string::npos) << out;
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;

@@ -34,6 +34,17 @@ TEST(CliRenderTest, BadCommandLinesAreRefusedWithTheReason)
         {{"a.fx", "--out", out, "--background", "purple"}, "--background takes grey, checker, gradient or R,G,B"},
         {{"a.fx", "--out", out, "--background", "1,0,2"}, "--background takes grey, checker, gradient or R,G,B"},
         {{"a.fx", "--out", out, "--frobnicate", "1"}, "unknown option --frobnicate"},
+        {{"a.fx", "--out", out, "--sheet", "4"}, "--sheet takes COLUMNSxROWS, 1 to 1024 each"},
+        {{"a.fx", "--out", out, "--sheet", "0x4"}, "--sheet takes COLUMNSxROWS"},
+        {{"a.fx", "--out", out, "--sheet", "2x1.5"}, "--sheet takes COLUMNSxROWS"},
+        {{"a.fx", "--out", out, "--sheet", "1025x1"}, "--sheet takes COLUMNSxROWS"},
+        {{"a.fx", "--out", out, "--sheet", "4x4", "--size", "4096x4096"}, "a sheet of 16384x16384 pixels is larger than 16384 a side"},
+        {{"a.fx", "--out", out, "--sheet", "4x4", "--fps", "10"}, "--sheet spreads its frames over --duration; --fps cannot be given with it"},
+        {{"a.fx", "--out", out, "--alpha", "yes"}, "--alpha takes premultiplied or straight"},
+        {{"a.fx", "--out", out, "--alpha", "straight", "--background", "checker"},
+         "--alpha renders without a background; --background cannot be given with it"},
+        // --loop takes no value: the option after it is read as an option.
+        {{"a.fx", "--loop", "--out"}, "option --out needs a value"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {VORLUME_CLI, "render"};

@@ -6,8 +6,13 @@
 // The window is an SDL 1.2 window with an OpenGL context of SDL's making; the
 // renderer swaps it through the swap function installed here. Each frame
 // hands the window's events to the input manager, restarts the effect when
-// its instance has died, and draws the command-line scene (cliscene.h) on the
-// engine clock (SDL's millisecond ticks) with the frame-rate panel on.
+// its instance has died, and draws the preview scene (scene/previewscene.h)
+// on the engine clock, real time, with the frame-rate panel on.
+//
+// The frame is the engine's two hooks (core/engine.h), which the window sets
+// to its own scene: sandbox mode, started from the console (Sandbox_Enable)
+// or by `vorlume-cli sandbox`, installs its own steps there and its key
+// handler on the input manager, and puts them back when it ends.
 //
 // Keys go through the host's console hook (input/hosthook.h): backquote opens
 // the console, typed lines run in it, and with the console closed the key
@@ -27,7 +32,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/cliscene.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/engine.h"
 #include "core/registry.h"
@@ -37,9 +42,10 @@
 #include "input/inputmanager.h"
 #include "particle/particleeffect.h"
 #include "particle/particlemanager.h"
-#include "renderer/camera.h"
 #include "renderer/consoleview.h"
 #include "renderer/renderer.h"
+#include "sandbox/sandbox.h"
+#include "scene/previewscene.h"
 #include "sound/soundmanager.h"
 
 #define PLAY_MIN_FRAME_MS 10 // shortest frame; the loop sleeps away the rest, so an idle window leaves the CPU alone
@@ -49,13 +55,24 @@ namespace {
 const char* const PLAY_USAGE = "usage: vorlume-cli play FILE.fx [--size WxH] [--fullscreen] [-e LINE]...\n";
 const char* const PLAY_FONT = "fonts/normal_bold.font"; // the console's text
 
-struct PlayOptions : CliSceneView {
-    std::string effect;
-    bool fullscreen = false;
-    std::vector<std::string> lines; // -e lines, in order
-};
-
 bool s_quit = false; // set by the quit command and the close button
+
+// The window's own frame: the engine's hooks while no mode has taken the
+// window over (sandbox mode installs its own and puts these back).
+CPreviewScene* s_scene = nullptr;
+CParticleEffect* s_effect = nullptr; // null: nothing to play
+EffectInstanceId s_instance = 0;
+
+void WindowUpdate(long long)
+{
+    if (s_effect && !ParticleManager().IsInstanceAlive(s_instance))
+        s_instance = s_scene->Emit(s_effect);
+}
+
+void WindowRender()
+{
+    s_scene->DrawFrame(true);
+}
 
 void Cmd_Quit()
 {
@@ -65,45 +82,6 @@ void Cmd_Quit()
 bool SwapWindow()
 {
     SDL_GL_SwapBuffers();
-    return true;
-}
-
-bool ParseOptions(const std::vector<std::string>& args, PlayOptions& options, std::string& error)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--fullscreen") {
-            options.fullscreen = true;
-            continue;
-        }
-        if (arg.empty() || arg[0] != '-') {
-            if (!options.effect.empty()) {
-                error = "only one effect file can be played";
-                return false;
-            }
-            options.effect = arg;
-            continue;
-        }
-        if (arg != "--size" && arg != "-e") {
-            error = "unknown option " + arg;
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            error = "option " + arg + " needs a value";
-            return false;
-        }
-        const std::string& value = args[++i];
-        if (arg == "-e") {
-            options.lines.push_back(value);
-        } else if (!CliScene_ParseSize(value, options.width, options.height)) {
-            error = "--size takes WIDTHxHEIGHT, 1 to " + std::to_string(CLISCENE_MAX_SIZE) + " pixels each";
-            return false;
-        }
-    }
-    if (options.effect.empty()) {
-        error = "no effect file given";
-        return false;
-    }
     return true;
 }
 
@@ -117,7 +95,7 @@ std::string BaseName(const std::string& path)
 // Opens the window with a double-buffered RGBA context with depth and
 // stencil, the visual the renderer's offscreen target expects. Error gets
 // SDL's reason on failure.
-bool OpenWindow(const PlayOptions& options, std::string& error)
+bool OpenWindow(const EngineWindowOptions& options, std::string& error)
 {
     // The compatibility library would draw the application into a
     // framebuffer object of its own and scale that into the window at each
@@ -142,8 +120,7 @@ bool OpenWindow(const PlayOptions& options, std::string& error)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    const std::string title = "Vorlume - " + BaseName(options.effect);
-    SDL_WM_SetCaption(title.c_str(), title.c_str());
+    SDL_WM_SetCaption(options.title.c_str(), options.title.c_str());
     return true;
 }
 
@@ -163,24 +140,66 @@ void PumpEvents()
 
 } // namespace
 
+bool Cli_ParseWindowOptions(const std::vector<std::string>& args, EngineWindowOptions& options,
+                            std::vector<std::string>& files, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--fullscreen") {
+            options.fullscreen = true;
+            continue;
+        }
+        if (arg.empty() || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg != "--size" && arg != "-e") {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = "option " + arg + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (arg == "-e") {
+            options.lines.push_back(value);
+        } else if (!PreviewScene_ParseSize(value, options.width, options.height)) {
+            error = "--size takes WIDTHxHEIGHT, 1 to " + std::to_string(PREVIEWSCENE_MAX_SIZE) + " pixels each";
+            return false;
+        }
+    }
+    return true;
+}
+
 int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
 {
-    PlayOptions options;
+    EngineWindowOptions options;
+    std::vector<std::string> files;
     std::string error;
-    if (!ParseOptions(args, options, error)) {
+    if (Cli_ParseWindowOptions(args, options, files, error) && files.size() != 1)
+        error = files.empty() ? "no effect file given" : "only one effect file can be played";
+    if (!error.empty()) {
         std::fprintf(stderr, "vorlume-cli play: %s\n%s", error.c_str(), PLAY_USAGE);
         return 2;
     }
+    options.effect = files[0];
+    options.title = "Vorlume - " + BaseName(options.effect);
+    return Cli_RunEngineWindow(cliOptions, options, "play");
+}
 
+int Cli_RunEngineWindow(const CliOptions& cliOptions, const EngineWindowOptions& options, const char* command)
+{
+    std::string error;
     if (!Cli_StartEngine(cliOptions)) {
-        std::fprintf(stderr, "vorlume-cli play: cannot open the data folder %s\n", cliOptions.dataDir.c_str());
+        std::fprintf(stderr, "vorlume-cli %s: cannot open the data folder %s\n", command, cliOptions.dataDir.c_str());
         Cli_StopEngine();
         return 1;
     }
     // The effect is read before any window opens: a file with nothing to
     // show ends the run without one.
     CParticleEffect effect;
-    if (!effect.Load(options.effect.c_str()) && effect.GetNumSystems() == 0) {
+    if (!options.effect.empty() && !effect.Load(options.effect.c_str()) && effect.GetNumSystems() == 0) {
         Console().PrintError("Nothing to play in %s.\n", options.effect.c_str());
         Cli_StopEngine();
         return 1;
@@ -205,7 +224,8 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
     Renderer& renderer = Renderer::GetInstance();
     renderer.SetSwapFunction(SwapWindow);
     GetScreenInfo().fullScreen = options.fullscreen;
-    const uint32_t stateContext = CliScene_StartGraphics(options);
+    CPreviewScene scene;
+    scene.StartGraphics(options.width, options.height);
     renderer.Variables().drawFPS = true;
     ConsoleView_SetFont(GetFont(PLAY_FONT));
     const InputEventHook previousHook = InputManager().SetEventHook(InputHost_ConsoleHook);
@@ -214,21 +234,18 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
     if (!ownQuit)
         Console().PrintWarning("The console's quit command is taken; close the window to quit.\n");
 
-    Camera camera;
-    camera.SetPosition(0.0f, 0.0f, options.camera[2]);
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    CParticleManager& particles = ParticleManager();
-    EffectInstanceId instance = 0;
+    s_scene = &scene;
+    s_effect = options.effect.empty() ? nullptr : &effect;
+    s_instance = 0;
+    const EngineUpdateHook previousUpdate = Engine().SetUpdateHook(WindowUpdate);
+    const EngineRenderHook previousRender = Engine().SetRenderHook(WindowRender);
     bool linesRun = false;
     while (!s_quit) {
-        const uint32_t frameStart = SDL_GetTicks();
+        const long long frameStart = Clock_RealTime();
         PumpEvents();
         if (s_quit)
             break;
-        if (!particles.IsInstanceAlive(instance))
-            instance = particles.StartInstance(&effect, origin);
-        CliScene_DrawFrame(options, stateContext, camera, SDL_GetTicks());
-        renderer.EndFrame(true);
+        Engine().RunFrame(Clock_Now());
 
         if (!linesRun) {
             linesRun = true;
@@ -238,11 +255,19 @@ int Cli_Play(const CliOptions& cliOptions, const std::vector<std::string>& args)
                     break;
             }
         }
-        const uint32_t spent = SDL_GetTicks() - frameStart;
+        const long long spent = Clock_RealTime() - frameStart;
         if (!s_quit && spent < PLAY_MIN_FRAME_MS)
-            SDL_Delay(PLAY_MIN_FRAME_MS - spent);
+            SDL_Delay(static_cast<Uint32>(PLAY_MIN_FRAME_MS - spent));
     }
 
+    // A mode still on gives the window back, and its model instance, before
+    // the graphics go.
+    if (Sandbox().IsEnabled())
+        Sandbox().Disable();
+    Engine().SetUpdateHook(previousUpdate);
+    Engine().SetRenderHook(previousRender);
+    s_scene = nullptr;
+    s_effect = nullptr;
     InputManager().SetEventHook(previousHook);
     if (ownQuit)
         Registry().RemoveCommand("quit");

@@ -158,7 +158,7 @@ bool CLayoutManager::LoadLayout(wxInputStream& stream)
             if (entry->GetType() != wxXML_ELEMENT_NODE || !entry->GetName().StartsWith("dockwin_"))
                 continue;
             if (CDockWindow* window = FindDockWindow(entry->GetNodeContent().Strip(wxString::both))) {
-                DockWindow(window, host);
+                DockWindow(window, host, false);
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/frame.h>
+
 namespace {
 
 struct DefaultHost {
@@ -158,6 +160,43 @@ void CLayoutManager::SetDockArea(CDockWindow* window, int pixels)
             m_dockAreas[i] = pixels < 0 ? 0 : pixels;
 }
 
+int CLayoutManager::WantedDockArea(const CDockWindow* window) const
+{
+    for (size_t i = 0; i < m_windows.size(); ++i)
+        if (m_windows[i] == window)
+            return m_dockAreas[i];
+    return 0;
+}
+
+void CLayoutManager::ApplyDockAreas(const CDockHost* host)
+{
+    const std::vector<CDockWindow*> docked = GetHostWindows(host);
+    int known = 0, unknown = 0;
+    for (CDockWindow* window : docked) {
+        const int wanted = WantedDockArea(window);
+        known += wanted;
+        unknown += wanted > 0 ? 0 : 1;
+    }
+    if (docked.empty())
+        return;
+    // What the sized windows leave of the strip they were measured in goes to
+    // the others; without a strip length they get what a sized one has on average.
+    int share = 1;
+    if (unknown > 0) {
+        const int sized = static_cast<int>(docked.size()) - unknown;
+        if (host->m_panelArea > known)
+            share = (host->m_panelArea - known) / unknown;
+        else if (sized > 0)
+            share = known / sized;
+        share = std::max(share, 1);
+    }
+    // The pane manager shares a dock's length by these proportions.
+    for (CDockWindow* window : docked) {
+        const int wanted = WantedDockArea(window);
+        Pane(window).dock_proportion = wanted > 0 ? wanted : share;
+    }
+}
+
 int CLayoutManager::GetDockArea(const CDockWindow* window) const
 {
     const wxAuiPaneInfo& pane = Pane(window);
@@ -178,28 +217,32 @@ wxRect CLayoutManager::GetFloatingRect(const CDockWindow* window) const
     return wxRect(pane.floating_pos, pane.floating_size);
 }
 
-void CLayoutManager::DockWindow(CDockWindow* window, CDockHost* host)
+void CLayoutManager::DockWindow(CDockWindow* window, CDockHost* host, bool layOut)
 {
     wxAuiPaneInfo& pane = Pane(window);
     if (!pane.IsOk() || !host)
         return;
-    // Keep what the user's dragging made of the host before a window joins it.
-    if (!host->m_sizeDirty)
+    // Keep what the user's dragging made of the host and of its windows'
+    // lengths before a window joins it.
+    if (!host->m_sizeDirty) {
         host->m_areaSize = MeasureHostArea(host);
+        for (CDockWindow* other : GetHostWindows(host))
+            SetDockArea(other, GetDockArea(other));
+    }
     int position = 0;
     for (CDockWindow* other : GetHostWindows(host))
         if (other != window)
             position = std::max(position, Pane(other).dock_pos + 1);
-    int length = GetDockArea(window);
-    if (GetWindowHost(window) != nullptr)
-        SetDockArea(window, length);
+    const int length = GetDockArea(window);
+    SetDockArea(window, length);
     pane.Dock().Direction(host->GetDirection()).Layer(0).Row(0).Position(position);
     if (IsAlongVertical(host))
         pane.BestSize(host->m_areaSize, length > 0 ? length : -1);
     else
         pane.BestSize(length > 0 ? length : -1, host->m_areaSize);
     host->m_sizeDirty = true;
-    UpdateLayout();
+    if (layOut)
+        UpdateLayout();
 }
 
 void CLayoutManager::UndockWindow(CDockWindow* window)
@@ -242,6 +285,7 @@ void CLayoutManager::UpdateLayout()
             else
                 pane.best_size.y = host->m_areaSize;
         }
+        ApplyDockAreas(host.get());
     }
     m_aui.Update();
     // The pane manager keeps a dock's depth once it has one; the host's size

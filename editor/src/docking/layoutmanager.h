@@ -16,6 +16,10 @@
 //     <hosts> <host_0> name host_area panel_area window_count
 //             dockwin_0 ... </host_0> ... </hosts>
 //   </wxDockit>
+// A host's panel_area is the strip length its windows' dockarea lengths were
+// measured against: a window without a dockarea gets an even share of what
+// the others leave of it, and the strip the frame has now is shared among the
+// windows in the same proportions, whatever its length.
 // Numbers are decimal integers, booleans 0 or 1. Reading walks the elements
 // that are present; the counts are written for other readers and never drive
 // a loop, so a damaged count cannot make loading spin or skip.
@@ -60,8 +64,10 @@ public:
 
     void ShowWindow(CDockWindow* window, bool show);
     bool IsWindowShown(const CDockWindow* window) const;
-    // Docks the window at the end of the host; a docked window moves.
-    void DockWindow(CDockWindow* window, CDockHost* host);
+    // Docks the window at the end of the host; a docked window moves. Several
+    // windows docked in one go pass layOut false to all but the last, so the
+    // lengths they ask for along a host are shared out together.
+    void DockWindow(CDockWindow* window, CDockHost* host, bool layOut = true);
     // Floats the window at its remembered floating place.
     void UndockWindow(CDockWindow* window);
     // The host the window is docked in; null when it floats.
@@ -70,6 +76,9 @@ public:
     std::vector<CDockWindow*> GetHostWindows(const CDockHost* host) const;
     // Length of the window along its host's panel strip; when floating, the last one it had.
     int GetDockArea(const CDockWindow* window) const;
+    // The length the window asks for along its host, pixels (0 for an even
+    // share of what the others leave); applied when it is next docked.
+    void SetDockArea(CDockWindow* window, int pixels);
     // Screen rectangle of the window's floating frame (where it floats or would float).
     wxRect GetFloatingRect(const CDockWindow* window) const;
 
@@ -99,7 +108,9 @@ private:
     wxAuiPaneInfo& Pane(const CDockWindow* window) const;
     CDockHost* HostOfDirection(int direction) const;
     bool IsAlongVertical(const CDockHost* host) const; // left and right hosts stack vertically
-    void SetDockArea(CDockWindow* window, int pixels);
+    int WantedDockArea(const CDockWindow* window) const;
+    // Shares the host's panel strip among its windows by their wanted lengths.
+    void ApplyDockAreas(const CDockHost* host);
 
     wxFrame* m_frame;
     mutable CPaneManager m_aui;

@@ -49,6 +49,12 @@ std::string Console_StripColors(const char* text)
     return out;
 }
 
+bool Console_IsProblem(const char* message)
+{
+    return std::strncmp(message, CONSOLE_ERROR_PREFIX, sizeof(CONSOLE_ERROR_PREFIX) - 1) == 0 ||
+           std::strncmp(message, CONSOLE_WARNING_PREFIX, sizeof(CONSOLE_WARNING_PREFIX) - 1) == 0;
+}
+
 CEngineConsole::CEngineConsole() = default;
 
 CEngineConsole::~CEngineConsole()
@@ -110,7 +116,7 @@ void CEngineConsole::PrintError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    VPrint(STREAM_ERR, "^1Error: ", format, args);
+    VPrint(STREAM_ERR, CONSOLE_ERROR_PREFIX, format, args);
     va_end(args);
 }
 
@@ -118,7 +124,7 @@ void CEngineConsole::PrintWarning(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    VPrint(STREAM_ERR, "^14Warning: ", format, args);
+    VPrint(STREAM_ERR, CONSOLE_WARNING_PREFIX, format, args);
     va_end(args);
 }
 

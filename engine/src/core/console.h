@@ -38,6 +38,13 @@ extern const ConsoleColor g_consoleColors[CONSOLE_NUM_COLORS];
 // Removes colour codes from text (the rule of the echo streams).
 std::string Console_StripColors(const char* text);
 
+// The prefixes PrintError and PrintWarning put before their messages.
+#define CONSOLE_ERROR_PREFIX "^1Error: "
+#define CONSOLE_WARNING_PREFIX "^14Warning: "
+// Whether a message of the print signal is an error or a warning (one that
+// was echoed to standard error): it starts with one of the prefixes above.
+bool Console_IsProblem(const char* message);
+
 class CEngineConsole : public CSingleton<CEngineConsole> {
 public:
     CEngineConsole();

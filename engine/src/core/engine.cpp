@@ -121,6 +121,28 @@ void CEngine::Shutdown()
     m_started = false;
 }
 
+EngineUpdateHook CEngine::SetUpdateHook(EngineUpdateHook hook)
+{
+    const EngineUpdateHook previous = m_updateHook;
+    m_updateHook = hook;
+    return previous;
+}
+
+EngineRenderHook CEngine::SetRenderHook(EngineRenderHook hook)
+{
+    const EngineRenderHook previous = m_renderHook;
+    m_renderHook = hook;
+    return previous;
+}
+
+void CEngine::RunFrame(long long nowMs)
+{
+    if (m_updateHook)
+        m_updateHook(nowMs);
+    if (m_renderHook)
+        m_renderHook();
+}
+
 void Engine_Initialize()
 {
     s_initializeCalled = true;

@@ -31,6 +31,7 @@ enum EEngineRegistration {
     ENGINE_REGISTER_SANDBOX,
     ENGINE_REGISTER_STATEMANAGER,
     ENGINE_REGISTER_RENDERER,
+    ENGINE_REGISTER_PARTICLES,
     ENGINE_NUM_REGISTRATIONS
 };
 
@@ -105,6 +106,14 @@ struct EngineVariables {
     int mouseSensitivity = 1;            // g_mouseSensitivity, 1..20
 };
 
+// The frame hooks of a host with an engine window: every frame it calls the
+// update hook with the clock's reading (milliseconds), then the render hook,
+// which draws and ends the frame. The host installs its own scene; a mode
+// that takes the window over (the sandbox) installs its steps and puts the
+// previous hooks back when it ends. A null hook does nothing.
+typedef void (*EngineUpdateHook)(long long nowMs);
+typedef void (*EngineRenderHook)();
+
 class CEngine : public CSingleton<CEngine> {
 public:
     void Initialize();
@@ -113,9 +122,19 @@ public:
     bool IsStarted() const { return m_started; }
     EngineVariables& Variables() { return m_variables; }
 
+    // Each setter returns the hook it replaces.
+    EngineUpdateHook SetUpdateHook(EngineUpdateHook hook);
+    EngineRenderHook SetRenderHook(EngineRenderHook hook);
+    EngineUpdateHook GetUpdateHook() const { return m_updateHook; }
+    EngineRenderHook GetRenderHook() const { return m_renderHook; }
+    // One frame of the host's loop: the update hook, then the render hook.
+    void RunFrame(long long nowMs);
+
 private:
     bool m_started = false;
     EngineVariables m_variables;
+    EngineUpdateHook m_updateHook = nullptr;
+    EngineRenderHook m_renderHook = nullptr;
 };
 
 inline CEngine& Engine()

@@ -118,6 +118,9 @@ struct GLFunctions {
     void (*LightModelf)(GLenum name, GLfloat value);
     void (*TexGeni)(GLenum coord, GLenum name, GLint value);
     void (*Fogfv)(GLenum name, const GLfloat* values);
+    void (*Lightfv)(GLenum light, GLenum name, const GLfloat* values);
+    void (*Materialfv)(GLenum face, GLenum name, const GLfloat* values);
+    void (*Materialf)(GLenum face, GLenum name, GLfloat value);
 
     // Texture objects and their images.
     void (*GenTextures)(GLsizei count, GLuint* textures);

@@ -203,6 +203,13 @@ void CInputManager::SetMouseMotion(int x, int y)
     m_mouseMotion[1] = y;
 }
 
+void CInputManager::UseMouseMotion()
+{
+    m_lastPointer[0] = m_pointer[0];
+    m_lastPointer[1] = m_pointer[1];
+    m_mouseMotion[0] = m_mouseMotion[1] = 0;
+}
+
 InputEventHook CInputManager::SetEventHook(InputEventHook hook)
 {
     const InputEventHook previous = m_eventHook;

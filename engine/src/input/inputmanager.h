@@ -117,9 +117,15 @@ public:
     void SetMouseCapture(bool capture) { m_mouseCapture = capture; }
     bool HasInputFocus() const { return m_inputFocus; }
     void SetInputFocus(bool focus) { m_inputFocus = focus; }
-    // Motion since the last warp, scaled by the sensitivity: 0 horizontal, 1 vertical.
+    // Motion since the last warp (or the last UseMouseMotion), scaled by the
+    // sensitivity: 0 horizontal, 1 vertical.
     int GetMouseMotion(int axis) const { return m_mouseMotion[axis & 1]; }
     void SetMouseMotion(int x, int y);
+    // The motion has been read: it is zero and counts again from where the
+    // pointer is now, so a reader that does not warp never reads the same
+    // motion twice.
+    void UseMouseMotion();
+    // Where the motion counts from: the last warp or UseMouseMotion.
     int GetLastPointer(int axis) const { return m_lastPointer[axis & 1]; }
     // g_mouseSensitivity, 1..20.
     int GetMouseSensitivity() const;
@@ -146,7 +152,7 @@ private:
     InputEventHook m_eventHook = nullptr;
     bool m_mouseCapture = true;         // the active mode recentres the pointer
     bool m_inputFocus = true;           // the window has the keyboard
-    int m_lastPointer[2] = {0, 0};      // window pixels, where WarpMouse put the pointer
+    int m_lastPointer[2] = {0, 0};      // window pixels, where the motion counts from
     int m_mouseMotion[2] = {0, 0};      // pixels times sensitivity since that warp
     int m_pointer[2] = {0, 0};          // window pixels, the last position reported
     int m_numJoysticks = 0;             // as SDL counts them

@@ -13,6 +13,7 @@
 #include "math/mathlib.h"
 #include "model/modelloader.h"
 #include "model/modelmanager.h"
+#include "renderer/frustum.h"
 #include "renderer/renderer.h"
 #include "shader/shader.h"
 
@@ -160,6 +161,59 @@ void TransformPoint(const float m[16], const float in[3], float out[3])
     out[0] = r[0];
     out[1] = r[1];
     out[2] = r[2];
+}
+
+// First vertex of the palette runs: the vertices before it are bound to no node.
+int UnboundEnd(const ModelMesh& mesh)
+{
+    int end = mesh.vertices.count;
+    for (int b = 0; b < mesh.numBones; ++b)
+        end = std::min(end, mesh.boneVertexStart[b]);
+    return std::max(0, end);
+}
+
+VertexRunBounds RunBounds(const ModelMesh& mesh, int start, int end)
+{
+    VertexRunBounds run;
+    for (int v = std::max(0, start); v < std::min(end, mesh.vertices.count); ++v) {
+        const float* p = mesh.vertices.data[v].position;
+        for (int k = 0; k < 3; ++k) {
+            run.min[k] = run.empty ? p[k] : std::min(run.min[k], p[k]);
+            run.max[k] = run.empty ? p[k] : std::max(run.max[k], p[k]);
+        }
+        run.empty = false;
+    }
+    return run;
+}
+
+// The unbound run, then one per palette entry, in the space skinning reads
+// them from: call after the bind pose.
+void ComputeRunBounds(ModelMesh& mesh)
+{
+    mesh.runBounds.clear();
+    if (mesh.numBones == 0)
+        return;
+    mesh.runBounds.push_back(RunBounds(mesh, 0, UnboundEnd(mesh)));
+    for (int b = 0; b < mesh.numBones; ++b)
+        mesh.runBounds.push_back(RunBounds(mesh, mesh.boneVertexStart[b], mesh.boneVertexEnd[b]));
+}
+
+// Extends [lo, hi] by the eight corners of a run's box under matrix m.
+void ExtendByRun(const VertexRunBounds& run, const float m[16], float lo[3], float hi[3], bool& any)
+{
+    if (run.empty)
+        return;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {(corner & 1) ? run.max[0] : run.min[0], (corner & 2) ? run.max[1] : run.min[1],
+                            (corner & 4) ? run.max[2] : run.min[2]};
+        float moved[3];
+        TransformPoint(m, p, moved);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = any ? std::min(lo[k], moved[k]) : moved[k];
+            hi[k] = any ? std::max(hi[k], moved[k]) : moved[k];
+        }
+        any = true;
+    }
 }
 
 bool Fail(const char* path, const char* why)
@@ -514,6 +568,8 @@ bool LoadBoneModel(const char* path, CModel& model)
             if (attachment.node == node)
                 TransformPoint(matrix, attachment.position, attachment.bindPosition);
     });
+    for (ModelMesh* mesh : model.m_meshes)
+        ComputeRunBounds(*mesh);
 
     std::string animations(path);
     if (animations.size() >= 3) {
@@ -730,16 +786,37 @@ void UpdateInstance(CModelInstance& instance)
         vertex_t* out = state.privateVertices.data;
         if (!out)
             continue;
-        // Unbound vertices only take the instance transform.
-        int unbound = mesh.numBones > 0 ? std::min(mesh.boneVertexStart[0], mesh.vertices.count) : 0;
+        float bones[MODEL_MAX_BONES][16];
         for (int b = 0; b < mesh.numBones; ++b)
-            unbound = std::min(unbound, mesh.boneVertexStart[b]);
+            Math().MatrixMultiply(bones[b], transform, state.boneMatrices[b]);
+
+        // The box of this pose in the world, from each run's box under the
+        // matrix that skins it: a mesh entirely outside the view keeps its
+        // last vertices and costs no skinning.
+        if (mesh.runBounds.size() == static_cast<size_t>(mesh.numBones) + 1) {
+            float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+            bool any = false;
+            ExtendByRun(mesh.runBounds[0], transform, lo, hi, any);
+            for (int b = 0; b < mesh.numBones; ++b)
+                ExtendByRun(mesh.runBounds[static_cast<size_t>(b) + 1], bones[b], lo, hi, any);
+            if (any) {
+                BoundingBox world;
+                for (int k = 0; k < 3; ++k) {
+                    world.min[k] = lo[k] + instance.m_position[k];
+                    world.max[k] = hi[k] + instance.m_position[k];
+                }
+                world.Recompute();
+                if (Frustum::GetInstance().ClassifyBox(world) == FRUSTUM_OUTSIDE)
+                    continue;
+            }
+        }
+
+        // Unbound vertices only take the instance transform.
+        const int unbound = UnboundEnd(mesh);
         Math().TransformVertices(out, mesh.vertices.data, unbound, transform);
         for (int b = 0; b < mesh.numBones; ++b) {
-            float bone[16];
-            Math().MatrixMultiply(bone, transform, state.boneMatrices[b]);
             int start = mesh.boneVertexStart[b];
-            Math().TransformVertices(out + start, mesh.vertices.data + start, mesh.boneVertexEnd[b] - start, bone);
+            Math().TransformVertices(out + start, mesh.vertices.data + start, mesh.boneVertexEnd[b] - start, bones[b]);
         }
         render.bounds.Build(out, mesh.triangles.data(), mesh.TriangleCount(), true);
         if (state.privateBuffer)

@@ -33,8 +33,10 @@ bool LoadAnimationSet(const char* path, ModelAnimationSet& set);
 // palette bone matrices of every mesh, attachment world positions.
 void EvaluateSkeleton(CModelInstance& instance);
 // Evaluation, attachment positions and skinning of the meshes with bones
-// into the instance's private vertices (and its buffer). Every mesh is
-// skinned: nothing is culled here.
+// into the instance's private vertices (and its buffer). A mesh whose pose
+// lies entirely outside the frustum's planes is not skinned and keeps its
+// last vertices; the planes are whatever the host extracted last (zero
+// planes, as constructed, put nothing outside).
 void UpdateInstance(CModelInstance& instance);
 // UpdateInstance, then every mesh into the renderer's queue (transparent
 // when its shader blends).

@@ -40,6 +40,15 @@ struct VertexArray {
     int count = 0; // >= 0
 };
 
+// The box of one run of a skinned mesh's vertices, in the space they are
+// skinned from (their node's, after bind-pose preparation). A run without
+// vertices is empty and adds nothing to a box made from the runs.
+struct VertexRunBounds {
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+    bool empty = true;
+};
+
 struct ModelMesh {
     std::string name;
     Shader* shader = nullptr;        // held (one reference) while the mesh lives; null only without a shader manager
@@ -51,6 +60,9 @@ struct ModelMesh {
     int boneVertexStart[MODEL_MAX_BONES] = {};  // per palette entry: first vertex of its run
     int boneVertexEnd[MODEL_MAX_BONES] = {};    // per palette entry: one past the last vertex of its run
     float boneMatrices[MODEL_MAX_BONES][16];    // filled by skeleton evaluation; identity at first
+    // Meshes with bones: the unbound run first, then one per palette entry.
+    // Skinning tests the pose's box made from them against the frustum.
+    std::vector<VertexRunBounds> runBounds;
     std::vector<float> planes;                  // per triangle: normal (3) and distance
     std::vector<int32_t> neighbours;            // per triangle: three values from the file
     std::vector<uint8_t> flags;                 // per triangle: left to the shadow code

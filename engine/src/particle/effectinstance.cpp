@@ -1,7 +1,6 @@
 #include "particle/effectinstance.h"
 
-#include <SDL.h>
-
+#include "core/clock.h"
 #include "core/console.h"
 #include "particle/particleeffect.h"
 #include "particle/particlemanager.h"
@@ -22,7 +21,7 @@ void CEffectInstance::Start(CParticleEffect* effect, const float position[3])
     if (!effect)
         return;
 
-    const float startTime = static_cast<float>(SDL_GetTicks()) * 0.001f;
+    const float startTime = static_cast<float>(Clock_Now()) * 0.001f;
     m_systems.reserve(static_cast<size_t>(effect->GetNumSystems()));
     CParticleManager& manager = ParticleManager();
     for (int i = 0; i < effect->GetNumSystems(); ++i) {

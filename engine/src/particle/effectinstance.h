@@ -28,8 +28,8 @@ public:
     CEffectInstance(const CEffectInstance&) = delete;
     CEffectInstance& operator=(const CEffectInstance&) = delete;
 
-    // Starts a live system of every definition at position, with the tick
-    // count as start time; without an effect the instance has no systems.
+    // Starts a live system of every definition at position, with the clock
+    // (core/clock.h) as start time; without an effect the instance has no systems.
     // Systems of an earlier Start are destroyed first.
     void Start(CParticleEffect* effect, const float position[3]);
     // Moves every system and the instance.

@@ -2,11 +2,14 @@
 
 #include "core/assert.h"
 #include "core/engine.h"
+#include "core/jobpool.h"
+#include "core/registry.h"
 #include "particle/effectinstance.h"
 #include "particle/particlesystem.h"
 #include "gl/buffermanager.h"
 #include "gl/glfunctions.h"
 #include "gl/statemanager.h"
+#include "platform/platform.h"
 #include "shader/shadermanager.h"
 
 namespace {
@@ -17,11 +20,23 @@ void ReleaseParticles()
     ParticleManager().Reset();
 }
 
+void RegisterParticles()
+{
+    ParticleManager().RegisterCommands();
+}
+
+// Milliseconds between two readings of the platform counter.
+double ElapsedMs(uint64_t start)
+{
+    return static_cast<double>(Platform_GetCounter() - start) * 1000.0 /
+           static_cast<double>(Platform_GetCounterFrequency());
+}
+
 } // namespace
 
 [[maybe_unused]] static const bool s_created =
     (CParticleManager::GetInstance(), Engine_SetGraphics(ENGINE_GRAPHICS_PARTICLES, {ReleaseParticles, nullptr, false}),
-     true);
+     Engine_SetRegistration(ENGINE_REGISTER_PARTICLES, RegisterParticles), true);
 
 CParticleManager::CParticleManager()
 {
@@ -34,6 +49,11 @@ CParticleManager::CParticleManager()
 CParticleManager::~CParticleManager()
 {
     Reset();
+}
+
+void CParticleManager::RegisterCommands()
+{
+    Registry().AddVariable("particle_threads", &m_threads, 'i', 0, JOBPOOL_MAX_THREADS);
 }
 
 void CParticleManager::DeleteSystem(CParticleSystem* system)
@@ -74,8 +94,10 @@ bool CParticleManager::Contains(const CParticleSystem* system) const
 
 void CParticleManager::Update(long long timeMs)
 {
+    const uint64_t start = Platform_GetCounter();
     if (m_frozen)
         timeMs = m_lastTime;
+    JobPool().SetThreadCount(m_threads);
 
     m_numVisible = 0;
     for (auto it = m_live.begin(); it != m_live.end();) {
@@ -97,10 +119,19 @@ void CParticleManager::Update(long long timeMs)
         }
     }
     m_lastTime = timeMs;
+
+    m_counters.particles = 0;
+    m_counters.vertices = 0;
+    for (const Node& node : m_live) {
+        m_counters.particles += node.system->GetNumLiveParticles();
+        m_counters.vertices += node.system->GetNumBuiltVertices();
+    }
+    m_counters.updateMs = ElapsedMs(start);
 }
 
 void CParticleManager::Render()
 {
+    const uint64_t start = Platform_GetCounter();
     const GLFunctions& gl = GL();
     gl.EnableClientState(GL_COLOR_ARRAY);
     for (const Node& node : m_live)
@@ -116,6 +147,8 @@ void CParticleManager::Render()
         gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
         States().SetTexture2D(true);
     }
+    // Time to hand the work to GL; the GPU's share shows in the frame rate.
+    m_counters.drawMs = ElapsedMs(start);
 }
 
 void CParticleManager::Render2D()
@@ -142,6 +175,7 @@ void CParticleManager::Reset()
     m_numLive = 0;
     m_numVisible = 0;
     m_frozen = false;
+    m_counters = ParticleFrameCounters();
 }
 
 EffectInstanceId CParticleManager::AddInstance(CEffectInstance* instance)

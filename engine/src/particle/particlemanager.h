@@ -17,7 +17,8 @@
 // then every remaining system whatever its count.
 //
 // Update and the counts need no GL; Render and Render2D need a current
-// context. Main thread only.
+// context. Main thread only: the systems spread their own work over the job
+// pool (core/jobpool.h), whose size Update sets from particle_threads.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,15 @@
 class CEffectInstance;
 class CParticleEffect;
 class CParticleSystem;
+
+// What the last frame cost, counted inside the runtime: the editor's status
+// bar, the benchmarks and the tests read the same figures.
+struct ParticleFrameCounters {
+    int particles = 0;     // live particles after the last update, every system together
+    int vertices = 0;      // vertices the systems built in the last update
+    double updateMs = 0.0; // real time the last Update took
+    double drawMs = 0.0;   // real time the last Render took
+};
 
 typedef uint32_t EffectInstanceId; // 0 is never an instance
 
@@ -47,7 +57,12 @@ public:
 
     // Advances every live system to timeMs (the last time while frozen),
     // drops the finished ones and deletes the instances left without systems.
+    // The job pool is first given particle_threads threads.
     void Update(long long timeMs);
+    // particle_threads: threads of the job pool while particles update, 0
+    // one per core, 1 the calling thread alone. The pictures do not depend on it.
+    void RegisterCommands();
+    int GetThreadSetting() const { return m_threads; }
     // Draws every live system not marked skipped, newest first, with the
     // colour array enabled; then, with r_drawParticleBoxes, the outline boxes
     // in green without texturing.
@@ -71,6 +86,7 @@ public:
     CEffectInstance* FindInstance(EffectInstanceId id) const;
 
     int GetNumLive() const { return m_numLive; }
+    const ParticleFrameCounters& GetCounters() const { return m_counters; }
     // Systems that were visible during the last update.
     int GetNumVisible() const { return m_numVisible; }
     int GetNumInstances() const { return static_cast<int>(m_instances.size()); }
@@ -106,6 +122,8 @@ private:
     long long m_lastTime = 0;                                       // ms
     bool m_frozen = false;
     EffectInstanceId m_lastInstanceId = 0;                          // ids handed out so far
+    int m_threads = 0;                                              // particle_threads
+    ParticleFrameCounters m_counters;
 };
 
 inline CParticleManager& ParticleManager()

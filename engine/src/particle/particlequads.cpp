@@ -13,20 +13,31 @@ CParticleQuads::~CParticleQuads()
     Free();
 }
 
+const vertex_t* CParticleQuads::GetCorners()
+{
+    static const struct Corners {
+        vertex_t corner[4];
+        Corners()
+        {
+            std::memset(corner, 0, sizeof(corner));
+            static const float s_texCoords[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+            for (int i = 0; i < 4; ++i) {
+                corner[i].normal[2] = -1.0f;
+                corner[i].texCoord[0] = s_texCoords[i][0];
+                corner[i].texCoord[1] = s_texCoords[i][1];
+                corner[i].color[0] = corner[i].color[1] = corner[i].color[2] = corner[i].color[3] = 1.0f;
+            }
+        }
+    } s_corners;
+    return s_corners.corner;
+}
+
 void CParticleQuads::Allocate(int quadCount)
 {
     Free();
     m_quadCount = quadCount > 0 ? quadCount : 0;
 
-    vertex_t corner[4];
-    std::memset(corner, 0, sizeof(corner));
-    static const float s_texCoords[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
-    for (int i = 0; i < 4; ++i) {
-        corner[i].normal[2] = -1.0f;
-        corner[i].texCoord[0] = s_texCoords[i][0];
-        corner[i].texCoord[1] = s_texCoords[i][1];
-        corner[i].color[0] = corner[i].color[1] = corner[i].color[2] = corner[i].color[3] = 1.0f;
-    }
+    const vertex_t* corner = GetCorners();
     m_vertices.resize(static_cast<size_t>(m_quadCount) * 4);
     for (size_t v = 0; v < m_vertices.size(); ++v)
         m_vertices[v] = corner[v & 3];

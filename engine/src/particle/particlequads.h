@@ -33,6 +33,9 @@ public:
 
     // Room for quadCount quads (0 or more), vertices and indices filled as above.
     void Allocate(int quadCount);
+    // The four vertices every quad starts as, in corner order; a system that
+    // rewrites whole vertices starts from these.
+    static const vertex_t* GetCorners();
     // The vertex buffer over all quads (buffer object wanted, dynamic use);
     // label names the allocating source and line.
     void CreateBuffer(const char* label);

@@ -76,6 +76,10 @@ public:
     virtual const float* GetPosition() const;
     // Frees the particle arrays and the vertex buffer; safe to call twice.
     virtual void FreeResources();
+    // The manager's counters: particles alive now, and vertices the last
+    // update built for drawing (none for types without either).
+    virtual int GetNumLiveParticles() const { return 0; }
+    virtual int GetNumBuiltVertices() const { return 0; }
 
     // --- Non-virtual -------------------------------------------------------
     bool IsStopped() const { return m_stopped; }

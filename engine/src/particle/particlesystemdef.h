@@ -58,6 +58,10 @@ public:
     virtual const void* GetData() const = 0;
     virtual int GetNumParticles() const = 0;
     virtual const std::string& GetShader() const = 0;
+    // Milliseconds the longest-lived particle lives: once the system has run
+    // that long its particles are all of its own making (what a loop must
+    // start after). 0 for types whose particles do not age or live forever.
+    virtual long long GetLongestLifeMs() const { return 0; }
 
     // Moves the revision on after an edit of the record.
     void MarkChanged() { ++m_revision; }

@@ -2,12 +2,11 @@
 
 #include <GL/glew.h>
 
-#include <SDL/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "renderer/render2d.h"
 #include "renderer/renderer.h"
@@ -83,7 +82,7 @@ void ConsoleView_Draw()
     gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     s_font->DrawString(cell, promptY, cell, lineHeight, shown.c_str());
 
-    const float alpha = static_cast<float>((std::sin(SDL_GetTicks() * 0.01) + 1.0) * 0.5);
+    const float alpha = static_cast<float>((std::sin(static_cast<double>(Clock_Now()) * 0.01) + 1.0) * 0.5);
     const float cursorX = cell + s_font->StringWidth(input.substr(static_cast<size_t>(start),
                                                                  static_cast<size_t>(console.GetCursor() - start)).c_str(), cell);
     states.SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -60,6 +60,26 @@ void Shader::Reset()
     m_fixedNeedLoad = m_glslNeedLoad = true;
 }
 
+void Shader::SwapDefinition(Shader& other)
+{
+    std::swap(m_fixedStages, other.m_fixedStages);
+    std::swap(m_numFixedStages, other.m_numFixedStages);
+    std::swap(m_glslStages, other.m_glslStages);
+    std::swap(m_numGLSLStages, other.m_numGLSLStages);
+    std::swap(m_nonSolid, other.m_nonSolid);
+    std::swap(m_noDraw, other.m_noDraw);
+    std::swap(m_occlude, other.m_occlude);
+    std::swap(m_transparent, other.m_transparent);
+    std::swap(m_usesFrameBuffer, other.m_usesFrameBuffer);
+    std::swap(m_blended, other.m_blended);
+    std::swap(m_fixedNeedLoad, other.m_fixedNeedLoad);
+    std::swap(m_glslNeedLoad, other.m_glslNeedLoad);
+    for (Shader* shader : {this, &other}) {
+        shader->m_passes = nullptr;
+        shader->m_numPasses = shader->m_passIndex = 0;
+    }
+}
+
 ShaderStageFixed* Shader::AddFixedStage()
 {
     if (m_numFixedStages >= SHADER_MAX_STAGES)

@@ -95,6 +95,9 @@ public:
 private:
     friend class ShaderManager;
     void RestoreState();
+    // Exchanges stages and flags with other (the name and the holders stay):
+    // a script read again takes effect in the object its holders point at.
+    void SwapDefinition(Shader& other);
 
     char m_name[SHADER_MAX_NAME_LENGTH] = {};    // lower case
     ShaderStage* m_fixedStages[SHADER_MAX_STAGES] = {}; // all ShaderStageFixed

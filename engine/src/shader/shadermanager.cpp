@@ -9,6 +9,7 @@
 #include "core/assert.h"
 #include "core/console.h"
 #include "core/registry.h"
+#include "core/sigslot.h"
 #include "core/vfs.h"
 #include "shader/shader.h"
 #include "shader/shaderparser.h"
@@ -115,7 +116,18 @@ void ShaderManager::Initialize()
 
 Shader* ShaderManager::FindShader(const char* name)
 {
-    auto found = m_byName.find(MakeKey(name));
+    const std::string key = MakeKey(name);
+    if (m_staging) {
+        // The file being read again sees its own new definitions, and the
+        // ones of other files, never its own old ones.
+        auto staged = m_staged.find(key);
+        if (staged != m_staged.end())
+            return staged->second;
+        auto source = m_sources.find(key);
+        if (source != m_sources.end() && source->second == m_loadingFile)
+            return nullptr;
+    }
+    auto found = m_byName.find(key);
     return found == m_byName.end() ? nullptr : found->second;
 }
 
@@ -141,6 +153,16 @@ Shader* ShaderManager::CreateShader(const char* name)
 {
     CheckInitialized(__FILE__, __LINE__);
     const std::string key = MakeKey(name);
+    if (m_staging) {
+        Shader*& staged = m_staged[key];
+        if (!staged) {
+            staged = new Shader;
+            staged->SetName(Lower(name).c_str());
+        }
+        return staged;
+    }
+    if (!m_loadingFile.empty())
+        m_sources[key] = m_loadingFile;
     auto found = m_byName.find(key);
     if (found != m_byName.end())
         return found->second;
@@ -188,6 +210,7 @@ void ShaderManager::Clear()
     }
     m_all.clear();
     m_byName.clear();
+    m_sources.clear();
     if (m_defaultNormalShader) {
         m_defaultNormalShader->Reset();
         if (m_defaultNormalShader->GetRefCount() == 0) {
@@ -243,15 +266,108 @@ void ShaderManager::LoadAll()
             vfs_findclose(search);
         }
         for (const std::string& path : paths) {
-            const std::string extension = Extension(path);
-            for (const Loader& loader : m_loaders) {
-                if (loader.extension == extension) {
-                    loader.load(path.c_str());
-                    break;
-                }
+            if (const Loader* loader = FindLoader(path)) {
+                m_loadingFile = path;
+                loader->load(path.c_str());
+                m_loadingFile.clear();
             }
         }
     }
+}
+
+const ShaderManager::Loader* ShaderManager::FindLoader(const std::string& path) const
+{
+    const std::string extension = Extension(path);
+    for (const Loader& loader : m_loaders)
+        if (loader.extension == extension)
+            return &loader;
+    return nullptr;
+}
+
+namespace {
+
+// Counts the console's errors while it lives: any error while a script is
+// read again means the file is not whole.
+class CErrorCounter {
+public:
+    CErrorCounter() : m_slot(NewSlot(this, &CErrorCounter::OnPrint)) { Console().GetPrintSignal().Connect(m_slot); }
+    ~CErrorCounter()
+    {
+        m_slot->ClearTarget();
+        Console().GetPrintSignal().Disconnect(m_slot);
+        m_slot->Release();
+    }
+    CErrorCounter(const CErrorCounter&) = delete;
+    CErrorCounter& operator=(const CErrorCounter&) = delete;
+    int GetCount() const { return m_count; }
+
+private:
+    void OnPrint(const char* text)
+    {
+        static const char ERROR_PREFIX[] = "^1Error";
+        if (std::strncmp(text, ERROR_PREFIX, sizeof(ERROR_PREFIX) - 1) == 0)
+            ++m_count;
+    }
+    int m_count = 0;
+    CMemberSlot<CErrorCounter, const char*>* m_slot;
+};
+
+} // namespace
+
+bool ShaderManager::ReloadFile(const char* path)
+{
+    const std::string file = path ? path : "";
+    const Loader* loader = FindLoader(file);
+    if (!loader || !CheckInitialized(__FILE__, __LINE__))
+        return false;
+    if (loader->prepare)
+        loader->prepare();
+
+    int errors = 0;
+    m_staging = true;
+    m_loadingFile = file;
+    {
+        CErrorCounter counter;
+        loader->load(file.c_str());
+        errors = counter.GetCount();
+    }
+    m_staging = false;
+    m_loadingFile.clear();
+    std::unordered_map<std::string, Shader*> staged;
+    staged.swap(m_staged);
+    if (errors > 0) {
+        for (auto& entry : staged)
+            delete entry.second;
+        return false;
+    }
+
+    std::vector<std::string> dropped;
+    for (const auto& source : m_sources)
+        if (source.second == file && staged.find(source.first) == staged.end())
+            dropped.push_back(source.first);
+    for (auto& entry : staged) {
+        auto found = m_byName.find(entry.first);
+        Shader* live = found != m_byName.end() ? found->second : Enter(entry.first);
+        if (found == m_byName.end())
+            live->SetName(entry.second->GetName());
+        live->SwapDefinition(*entry.second);
+        delete entry.second; // with the old stages and the textures they held
+        m_sources[entry.first] = file;
+        live->LoadStages();
+    }
+    for (const std::string& key : dropped) {
+        m_sources.erase(key);
+        auto found = m_byName.find(key);
+        if (found != m_byName.end())
+            MakeImplicit(found->second, key.c_str());
+    }
+    return true;
+}
+
+std::string ShaderManager::GetSourceFile(const char* name) const
+{
+    auto found = m_sources.find(MakeKey(name));
+    return found == m_sources.end() ? std::string() : found->second;
 }
 
 void ShaderManager::Reload()

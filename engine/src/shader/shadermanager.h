@@ -15,6 +15,9 @@
 // it no holder draws with a stale definition. The last Release of a shader
 // that was never revived deletes it.
 //
+// ReloadFile reads one script file again without touching the others: its
+// shaders take the new definitions in place, so holders keep their pointers.
+//
 // CreateShader and GetShader before Initialize report a fatal error and go on.
 // GL thread only.
 #pragma once
@@ -64,6 +67,18 @@ public:
     // every held shader no script defined as an implicit texture shader.
     void Reload();
 
+    // Reads one script file (path as LoadAll found it, relative to the
+    // virtual file system) again. Every shader it defines takes its new
+    // definition in place; a shader it defined before and defines no more
+    // draws its texture, as GetShader would make it. A file that reports any
+    // error while it is read (half written, damaged, gone) changes nothing:
+    // every shader keeps the definition it had. False then, and for a path no
+    // registered format reads.
+    bool ReloadFile(const char* path);
+    // The script file (as LoadAll or ReloadFile read it) that defined the
+    // shader of that name; empty for implicit shaders and unknown names.
+    std::string GetSourceFile(const char* name) const;
+
     // Adds a script format by extension (without the dot, compared without
     // case). The .shader format is registered by the manager itself, first.
     // Returns false when the extension is known or the table is full.
@@ -89,12 +104,19 @@ private:
     Shader* Enter(const std::string& key);
     void MakeImplicit(Shader* shader, const char* name);
     void DeleteRetired(Shader* shader); // from Shader::Release at the last reference
+    const Loader* FindLoader(const std::string& path) const;
 
     std::unordered_map<std::string, Shader*> m_byName; // lower-case name (cut to 510) -> shader
     std::vector<Shader*> m_all;                       // creation order
     std::vector<Shader*> m_retired;                   // cleared away while still held
     Shader* m_defaultNormalShader = nullptr;
     std::vector<Loader> m_loaders;
+    std::unordered_map<std::string, std::string> m_sources; // shader key -> script file that defined it
+    std::string m_loadingFile; // the script file being read; empty outside the loaders
+    // While ReloadFile reads a file, the definitions go to shaders of their
+    // own here (by key), and the live ones are untouched until it succeeded.
+    bool m_staging = false;
+    std::unordered_map<std::string, Shader*> m_staged;
     bool m_initialized = false;
 };
 

@@ -1,34 +1,10 @@
 #include "shader/shaderstage.h"
 
-#include <SDL.h>
-
 #include <cmath>
 
-#include "core/seam.h"
 #include "gl/glfunctions.h"
 #include "gl/statemanager.h"
 #include "math/wave.h"
-
-namespace {
-
-long long EngineTicks()
-{
-    return static_cast<long long>(SDL_GetTicks());
-}
-
-ShaderClockFunction s_clock = EngineTicks;
-
-} // namespace
-
-ShaderClockFunction ShaderStage_SetClock(ShaderClockFunction clock)
-{
-    return Seam_Install(s_clock, clock, EngineTicks);
-}
-
-long long ShaderStage_GetTime()
-{
-    return s_clock();
-}
 
 // --- Texture-coordinate modifiers ---------------------------------------
 

@@ -13,8 +13,8 @@
 // iteration ends (Shader::NextPass), so one client colouring a shared shader
 // never changes what the next client of that shader draws.
 //
-// Time: stages animate with the engine's millisecond clock, read through a
-// replaceable function so that tests can fix the time.
+// Time: stages animate with the engine's clock (core/clock.h), so the host
+// that installs a clock decides the time of a wave or of $frameTime.
 // GL thread only.
 #pragma once
 
@@ -63,12 +63,6 @@ void ShaderTcMod_Set(ShaderTcMod& mod, int kind, const float params[STAGE_NUM_TC
 void ShaderTcMod_Pivot(const ShaderTcMod* mods, unsigned count, float pivot[2]);
 // Multiplies the current GL matrix on the right by each modifier at timeMs.
 void ShaderTcMod_Apply(const ShaderTcMod* mods, unsigned count, const float pivot[2], long long timeMs);
-
-// The clock of every stage: milliseconds since the timer started.
-typedef long long (*ShaderClockFunction)();
-// Installs a clock (null restores the engine's tick count); returns the previous one.
-ShaderClockFunction ShaderStage_SetClock(ShaderClockFunction clock);
-long long ShaderStage_GetTime();
 
 class ShaderStage {
 public:

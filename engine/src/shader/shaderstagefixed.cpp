@@ -1,6 +1,7 @@
 #include "shader/shaderstagefixed.h"
 
 #include "core/assert.h"
+#include "core/clock.h"
 #include "math/wave.h"
 #include "gl/statemanager.h"
 #include "texture/texturemanager.h"
@@ -222,7 +223,7 @@ void ShaderStageFixed::Apply()
 {
     const GLFunctions& gl = GL();
     StateManager& states = States();
-    const long long t = ShaderStage_GetTime();
+    const long long t = Clock_Now();
 
     if (states.UsesShaderObjects() && states.Current().program != 0)
         states.UseProgram(0);

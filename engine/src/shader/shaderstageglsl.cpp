@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/assert.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "gl/glfunctions.h"
 #include "gl/statemanager.h"
@@ -70,7 +71,7 @@ int Components(GLenum type, bool& isInteger)
 
 float FrameSeconds()
 {
-    return static_cast<float>(ShaderStage_GetTime()) * 0.001f;
+    return static_cast<float>(Clock_Now()) * 0.001f;
 }
 
 } // namespace
@@ -383,7 +384,7 @@ void ShaderStageGLSL::Apply()
 {
     const GLFunctions& gl = GL();
     StateManager& states = States();
-    const long long t = ShaderStage_GetTime();
+    const long long t = Clock_Now();
 
     states.SetBlendFunc(m_blendSrc, m_blendDst);
     if (HasColorOverride()) {

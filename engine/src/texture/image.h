@@ -36,6 +36,8 @@ public:
     bool SaveTGA(const char* path, bool direct = false) const;
     bool SaveJPG(const char* path, bool direct = false) const;
     bool SavePNG(const char* path, bool direct = false) const;
+    // A 32-bit image as an RGBA PNG, its alpha kept; other depths log an error.
+    bool SavePNGWithAlpha(const char* path, bool direct = false) const;
 
     // Replaces the image with the window contents at the screen size, 24
     // bits, bottom row first, read from the current read buffer. Before the
@@ -61,6 +63,8 @@ public:
     bool ToRGB(std::vector<uint8_t>& rgb) const;
 
 private:
+    // The PNG writer: pixels are RGB (3 bytes) or with alpha RGBA (4 bytes), rows bottom first.
+    bool WritePNG(const char* path, bool direct, const uint8_t* pixels, bool alpha) const;
     bool LoadByExtension(const char* path); // Load without keeping the refusal
     // The readers' check before they allocate: false, with a warning naming
     // the file and the reason, when width x height is outside the limits or

@@ -2,8 +2,9 @@
 //
 // Reading expands palettes, low-depth grey and transparency chunks, reduces
 // 16-bit channels to 8 and turns grey + alpha into RGBA, so every result has an
-// upload format (8, 24 or 32 bits). Writing produces 8-bit RGB: grey images are
-// repeated into three channels and alpha is dropped.
+// upload format (8, 24 or 32 bits). SavePNG writes 8-bit RGB: grey images are
+// repeated into three channels and alpha is dropped; SavePNGWithAlpha writes
+// a 32-bit image as 8-bit RGBA.
 //
 // libpng is given limits (size per side, bytes of one chunk, chunks kept),
 // and every ancillary chunk but transparency is passed over unread: the
@@ -158,6 +159,20 @@ bool Image::SavePNG(const char* path, bool direct) const
                              bitsPerPixel);
         return false;
     }
+    return WritePNG(path, direct, rgb.data(), false);
+}
+
+bool Image::SavePNGWithAlpha(const char* path, bool direct) const
+{
+    if (IsEmpty() || bitsPerPixel != 32) {
+        Console().PrintError("Unable to save image %s to PNG with alpha because it is not 32bpp.\n", path);
+        return false;
+    }
+    return WritePNG(path, direct, data.data(), true);
+}
+
+bool Image::WritePNG(const char* path, bool direct, const uint8_t* pixels, bool alpha) const
+{
     CFile file(direct);
     if (!file.Open(path, "wb")) {
         Console().PrintError("Unable to save image %s to PNG because output file could not be opened.\n", path);
@@ -178,10 +193,13 @@ bool Image::SavePNG(const char* path, bool direct) const
         return false;
     }
     png_set_write_fn(png, &file, WriteCallback, FlushCallback);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const size_t rowSize = static_cast<size_t>(width) * (alpha ? 4 : 3);
+    // libpng only reads the rows it is given.
+    png_bytep first = const_cast<png_bytep>(pixels);
     for (int y = 0; y < height; ++y)
-        (*rows)[y] = rgb.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 3;
+        (*rows)[y] = first + static_cast<size_t>(height - 1 - y) * rowSize;
     png_set_rows(png, info, rows->data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -94,6 +94,23 @@ bool Texture::LoadFile(const char* path)
     return false;
 }
 
+bool Texture::ReloadFile(const char* path, std::string& refusal)
+{
+    Image fresh;
+    if (!fresh.Load(path)) {
+        refusal = fresh.refusal.empty() ? std::string("the file cannot be read") : fresh.refusal;
+        return false;
+    }
+    FreeImages();
+    images[0] = std::move(fresh);
+    width = images[0].width;
+    height = images[0].height;
+    bitsPerPixel = images[0].bitsPerPixel;
+    bytesPerPixel = bitsPerPixel / 8;
+    Upload();
+    return true;
+}
+
 void Texture::Upload()
 {
     const GLFunctions& gl = GL();

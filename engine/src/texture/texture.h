@@ -9,6 +9,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 #include "core/refcounter.h"
 #include "texture/image.h"
 
@@ -24,6 +26,9 @@ public:
     // Reads the image and uploads it; on failure logs, shows the default
     // pattern and returns false.
     bool LoadFile(const char* path);
+    // Reads the image again and uploads it into the same GL name. A file that
+    // cannot be read changes nothing: the old image stays, refusal says why.
+    bool ReloadFile(const char* path, std::string& refusal);
     // Uploads image 0 with mipmaps; filters nearest, wrap repeat.
     void Upload();
     // Storage without contents (the renderer's frame textures); filters linear, wrap clamp.

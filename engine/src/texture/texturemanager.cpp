@@ -73,6 +73,22 @@ Texture* TextureManager::GetTexture(const char* name, bool requested, bool compr
     return Add(lower.c_str(), texture, requested);
 }
 
+ETextureReload TextureManager::ReloadFile(const char* name, std::string& refusal)
+{
+    refusal.clear();
+    const std::string lower = Lower(name);
+    for (const Entry& entry : m_entries) {
+        if (entry.name != lower)
+            continue;
+        // Built-ins and the default pattern have no file.
+        if (lower.empty() || lower[0] == '$' || lower == "default")
+            return TEXTURE_NOT_IN_USE;
+        ++m_fileLoads;
+        return entry.texture->ReloadFile(lower.c_str(), refusal) ? TEXTURE_RELOADED : TEXTURE_RELOAD_FAILED;
+    }
+    return TEXTURE_NOT_IN_USE;
+}
+
 Texture* TextureManager::FindTexture(const char* name)
 {
     const std::string lower = Lower(name);

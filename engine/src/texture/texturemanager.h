@@ -17,6 +17,12 @@
 
 #define TEXTURE_NORMALIZATION_SIZE 256 // texels per cube face
 
+enum ETextureReload {
+    TEXTURE_NOT_IN_USE,    // no texture of that name was made: nothing to do
+    TEXTURE_RELOADED,      // the texture shows the file as it is now
+    TEXTURE_RELOAD_FAILED, // the file cannot be read: the texture stays as it was
+};
+
 class TextureManager : public CSingleton<TextureManager> {
 public:
     ~TextureManager();
@@ -26,6 +32,12 @@ public:
     Texture* GetTexture(const char* name, bool requested = true, bool compressible = true, bool normalMap = false);
     // The texture of that name if it was made, else the default texture. Loads nothing.
     Texture* FindTexture(const char* name);
+    // Reads the image file of a texture made before (name as GetTexture took
+    // it, any case) again into the same texture and GL name, so every holder
+    // draws the new image. A file that cannot be read (half written, damaged,
+    // gone) leaves the texture as it was; refusal says why, and the caller
+    // decides whether that is news (the image readers log their own warning).
+    ETextureReload ReloadFile(const char* name, std::string& refusal);
     // Clears and makes the built-in textures.
     void CreateBuiltIns();
     // Deletes every texture and forgets the built-ins.

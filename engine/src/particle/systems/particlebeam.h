@@ -72,6 +72,8 @@ public:
     bool IsEndless() const override { return m_settings.m_lifeStep == 0.0f; }
     const float* GetPosition() const override { return m_position; }
     void FreeResources() override;
+    int GetNumLiveParticles() const override { return m_joints.GetNumActive(); }
+    int GetNumBuiltVertices() const override { return 4 * (m_numIndices / 6); }
 
     // --- Inspection (tests, the editor's status) --------------------------
     const ParticleEmitterSettings& GetSettings() const { return m_settings; }

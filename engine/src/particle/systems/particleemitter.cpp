@@ -1,17 +1,25 @@
 #include "particle/systems/particleemitter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "core/assert.h"
 #include "core/console.h"
+#include "core/jobpool.h"
 #include "renderer/camera.h"
 
 namespace {
 
 const float EMITTER_DEGREES_TO_RADIANS = 0.017453292f;
+
+// Smallest chunks handed to the job pool: below these a chunk costs more to
+// hand over than it saves.
+const int EMITTER_STEP_GRAIN = 8192;    // particles per step chunk
+const int EMITTER_REBUILD_GRAIN = 4096; // particles per rebuild chunk
 
 // The table is constant-initialised, so reading it here at start-up is safe.
 const ParticleEmitterLimits s_limits =
@@ -39,6 +47,36 @@ void RotatedAxes(const float angles[3], float axisX[3], float axisY[3])
     }
 }
 
+// The quads of particles begin..end-1 into vertex (4 per particle), as
+// RebuildVertices describes.
+void RebuildQuads(const EmitterParticle* particles, int begin, int end, const float axisX[3], const float axisY[3],
+                  bool writeColor, vertex_t* vertex)
+{
+    for (int n = begin; n < end; ++n, vertex += 4) {
+        const EmitterParticle& p = particles[n];
+        float x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = axisX[i] * p.size[0];
+            y[i] = axisY[i] * p.size[1];
+        }
+        for (int i = 0; i < 3; ++i) {
+            vertex[0].position[i] = p.position[i] - x[i] - y[i];
+            vertex[1].position[i] = p.position[i] - x[i] + y[i];
+            vertex[2].position[i] = p.position[i] + x[i] - y[i];
+            vertex[3].position[i] = p.position[i] + x[i] + y[i];
+        }
+        if (writeColor) {
+            for (int corner = 0; corner < 4; ++corner) {
+                float* color = vertex[corner].color;
+                color[0] = p.color[0];
+                color[1] = p.color[1];
+                color[2] = p.color[2];
+                color[3] = p.life;
+            }
+        }
+    }
+}
+
 } // namespace
 
 CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float /*startTime*/)
@@ -52,6 +90,7 @@ CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const 
         m_rotation[i] = s.m_rotationBase[i];
 
     m_particles.assign(static_cast<size_t>(s.m_numParticles), EmitterParticle());
+    m_dying.assign(static_cast<size_t>(s.m_numParticles), 0);
     m_quads.Allocate(s.m_numParticles);
     if (!s.m_emitterManual) {
         EmitSlots(s.m_emitterEmitCount);
@@ -102,7 +141,6 @@ void CParticleEmitter::EmitSlots(int count)
 void CParticleEmitter::Birth(EmitterParticle& p)
 {
     const ParticleEmitterSettings& s = m_settings;
-    p.active = true;
     p.life = s.m_lifeBase;
     if (s.m_lifeRandom)
         p.life += static_cast<float>(std::rand() % 100) * s.m_lifeRange * 0.01f;
@@ -156,30 +194,27 @@ void CParticleEmitter::Birth(EmitterParticle& p)
 void CParticleEmitter::RemoveAt(int index)
 {
     const int last = m_numInUse - 1;
-    if (index != last)
+    if (index != last) {
         std::swap(m_particles[index], m_particles[last]);
-    m_particles[last].active = false;
+        std::swap(m_dying[index], m_dying[last]);
+    }
     m_numInUse = last;
 }
 
-void CParticleEmitter::Step(int& rebirths)
+int CParticleEmitter::AdvanceRange(int begin, int end)
 {
     const ParticleEmitterSettings& s = m_settings;
-    const bool removeDead = m_stopped || s.m_emitterManual || s.m_emitterAutomatic;
-    int i = 0;
-    while (i < m_numInUse) {
-        EmitterParticle& p = m_particles[i];
+    EmitterParticle* particles = m_particles.data();
+    unsigned char* dyingFlags = m_dying.data();
+    int dying = 0;
+    for (int i = begin; i < end; ++i) {
+        EmitterParticle& p = particles[i];
         p.life -= s.m_lifeStep;
         const bool dies =
             p.life <= 0.0f || (s.m_colorDeath && p.color[0] < 0.0f && p.color[1] < 0.0f && p.color[2] < 0.0f);
+        dyingFlags[i] = dies;
         if (dies) {
-            if (!removeDead && (s.m_emitterEmitCount < 0 || rebirths < s.m_emitterEmitCount)) {
-                Birth(p);
-                ++rebirths;
-                ++i;
-            } else {
-                RemoveAt(i); // the particle moved into slot i is handled next
-            }
+            ++dying;
             continue;
         }
         for (int axis = 0; axis < 3; ++axis) {
@@ -193,8 +228,47 @@ void CParticleEmitter::Step(int& rebirths)
         if (s.m_colorChange)
             for (int c = 0; c < 3; ++c)
                 p.color[c] += s.m_colorStep[c];
-        ++i;
     }
+    return dying;
+}
+
+void CParticleEmitter::ResolveDeaths(int dying, int& rebirths)
+{
+    const ParticleEmitterSettings& s = m_settings;
+    const bool removeDead = m_stopped || s.m_emitterManual || s.m_emitterAutomatic;
+    int i = 0;
+    while (dying > 0) {
+        // Every marked slot lies below m_numInUse: removals only bring
+        // particles down from the top.
+        const void* next = std::memchr(&m_dying[i], 1, static_cast<size_t>(m_numInUse - i));
+        ASSERT_RETURN(next!=0);
+        i = static_cast<int>(static_cast<const unsigned char*>(next) - m_dying.data());
+        m_dying[i] = 0;
+        --dying;
+        if (!removeDead && (s.m_emitterEmitCount < 0 || rebirths < s.m_emitterEmitCount)) {
+            Birth(m_particles[i]);
+            ++rebirths;
+            ++i;
+        } else {
+            RemoveAt(i); // the particle moved into slot i is looked at next
+        }
+    }
+}
+
+void CParticleEmitter::Step(int& rebirths)
+{
+    const ParticleEmitterSettings& s = m_settings;
+    // Each particle ages and moves alone, so chunks may run on any thread;
+    // a particle that dies is marked there and not moved. Rebirths draw
+    // random numbers and removals reorder the slots: both stay on this thread.
+    std::atomic<int> dying{0};
+    JobPool().ParallelFor(m_numInUse, EMITTER_STEP_GRAIN, [&](int begin, int end) {
+        const int found = AdvanceRange(begin, end);
+        if (found > 0)
+            dying.fetch_add(found, std::memory_order_relaxed);
+    });
+    if (dying.load(std::memory_order_relaxed) > 0)
+        ResolveDeaths(dying.load(std::memory_order_relaxed), rebirths);
     if (s.m_rotationEnable && s.m_rotationChange)
         for (int axis = 0; axis < 3; ++axis)
             m_rotation[axis] += s.m_rotationStep[axis];
@@ -270,30 +344,12 @@ void CParticleEmitter::RebuildVertices()
     }
 
     const bool writeColor = s.m_colorChange || s.m_lifeAlpha;
-    vertex_t* vertex = m_quads.GetVertices();
-    for (int n = 0; n < m_numInUse; ++n, vertex += 4) {
-        const EmitterParticle& p = m_particles[n];
-        float x[3], y[3];
-        for (int i = 0; i < 3; ++i) {
-            x[i] = axisX[i] * p.size[0];
-            y[i] = axisY[i] * p.size[1];
-        }
-        for (int i = 0; i < 3; ++i) {
-            vertex[0].position[i] = p.position[i] - x[i] - y[i];
-            vertex[1].position[i] = p.position[i] - x[i] + y[i];
-            vertex[2].position[i] = p.position[i] + x[i] - y[i];
-            vertex[3].position[i] = p.position[i] + x[i] + y[i];
-        }
-        if (writeColor) {
-            for (int corner = 0; corner < 4; ++corner) {
-                float* color = vertex[corner].color;
-                color[0] = p.color[0];
-                color[1] = p.color[1];
-                color[2] = p.color[2];
-                color[3] = p.life;
-            }
-        }
-    }
+    const EmitterParticle* particles = m_particles.data();
+    vertex_t* vertices = m_quads.GetVertices();
+    // Each quad comes from its particle alone: chunks on the job pool.
+    JobPool().ParallelFor(m_numInUse, EMITTER_REBUILD_GRAIN, [&](int begin, int end) {
+        RebuildQuads(particles, begin, end, axisX, axisY, writeColor, vertices + 4 * begin);
+    });
     m_quads.Upload(m_numInUse);
 }
 
@@ -360,5 +416,6 @@ void CParticleEmitter::FreeResources()
 {
     m_quads.Free();
     std::vector<EmitterParticle>().swap(m_particles);
+    std::vector<unsigned char>().swap(m_dying);
     m_numInUse = 0;
 }

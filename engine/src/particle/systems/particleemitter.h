@@ -24,8 +24,15 @@
 // One update runs at most PARTICLEEMITTER_MAX_STEPS steps; time beyond them
 // (a long pause of the host) is skipped.
 //
-// Randomness comes from the C library's rand(). Main thread only; only
-// Render and DrawBounds call GL.
+// Large pools are stepped and rebuilt in chunks on the job pool
+// (core/jobpool.h): ageing, motion and the vertices of each particle depend on
+// that particle alone, so chunks give the same numbers on any number of
+// threads. Deaths are only marked there; rebirths and removals follow on the
+// calling thread, in the order a single loop over the slots meets them, so the
+// random draws come in the same order too.
+//
+// Randomness comes from the C library's rand(), drawn on the calling thread
+// only. Called from the main thread; only Render and DrawBounds call GL.
 #pragma once
 
 #include <vector>
@@ -45,8 +52,8 @@ struct EmitterParticle {
     float velocity[3]; // distance per step
     float size[2];     // half-width, half-height
     float life;        // > 0 while alive; also the vertex alpha
-    bool active;       // in use
 };
+// 48 bytes: the step reads and writes every byte of it, so nothing else rides along.
 
 class CParticleEmitter : public TParticleEmitterSystem<CParticleEmitter, CParticleEmitterDef> {
 public:
@@ -68,6 +75,8 @@ public:
     bool IsEndless() const override;
     const float* GetPosition() const override { return m_position; }
     void FreeResources() override;
+    int GetNumLiveParticles() const override { return m_numInUse; }
+    int GetNumBuiltVertices() const override { return 4 * m_numInUse; }
 
     // --- Inspection (tests, the editor's status) --------------------------
     const ParticleEmitterSettings& GetSettings() const { return m_settings; }
@@ -92,11 +101,18 @@ private:
     void RemoveAt(int index);
     // One simulation step; rebirths counts the rebirths of this update.
     void Step(int& rebirths);
+    // Ages and moves the particles of slots begin..end-1 and marks those that
+    // die (not moved); answers how many died.
+    int AdvanceRange(int begin, int end);
+    // Rebirths and removals of the dying slots, in the order one loop from
+    // the first slot meets them; dying is how many are marked.
+    void ResolveDeaths(int dying, int& rebirths);
     void RebuildVertices();
 
     ParticleEmitterSettings m_settings;     // the definition's values, made safe
     float m_position[3];                    // emitter position
     std::vector<EmitterParticle> m_particles; // the pool, numparticles slots
+    std::vector<unsigned char> m_dying;     // per slot: died in the current step, not yet reborn or removed
     int m_numInUse = 0;                     // the first m_numInUse slots are alive
     CParticleQuads m_quads;                 // 4 vertices and 6 indices per slot
     float m_rotation[3];                    // current angles in degrees

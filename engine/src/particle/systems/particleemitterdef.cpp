@@ -1,5 +1,6 @@
 #include "particle/systems/particleemitterdef.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -140,4 +141,15 @@ void ParticleEmitterSettings_MakeSafe(ParticleEmitterSettings& s, const Particle
         s.m_emitterEmitCount = s.m_numParticles;
     if (!(s.m_velocityMax > 0.0f))
         s.m_velocityMax = 0.0f;
+}
+
+long long CParticleEmitterDef::GetLongestLifeMs() const
+{
+    const ParticleEmitterSettings& s = m_settings;
+    // Births add (rand() % 100) hundredths of the range: 0.99 at most.
+    const double life = s.m_lifeBase + (s.m_lifeRandom ? 0.99 * std::max(s.m_lifeRange, 0.0f) : 0.0);
+    if (!(s.m_lifeStep > 0.0f) || !(life > 0.0) || s.m_emitterDelay <= 0)
+        return 0;
+    const double steps = std::ceil(life / s.m_lifeStep);
+    return steps * s.m_emitterDelay < 1e12 ? static_cast<long long>(steps) * s.m_emitterDelay : 0;
 }

@@ -106,6 +106,10 @@ public:
     static const ParserProperty s_colorProperties[];
     static const ParserProperty s_rotationProperties[];
 
+    // The life at birth (base plus the largest random addition) spent in
+    // steps of m_lifeStep, one step every m_emitterDelay ms.
+    long long GetLongestLifeMs() const override;
+
 protected:
     void ApplyDefaults() override;
 };

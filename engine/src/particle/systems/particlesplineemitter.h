@@ -78,6 +78,8 @@ public:
     bool IsEndless() const override { return false; }
     const float* GetPosition() const override { return m_base; }
     void FreeResources() override;
+    int GetNumLiveParticles() const override { return m_pool.GetNumActive(); }
+    int GetNumBuiltVertices() const override { return 4 * m_numBuilt; }
 
     // --- Inspection (tests, the editor's status) --------------------------
     // Where the emitter is now (its base, or on its path).

@@ -1,5 +1,7 @@
 #include "particle/systems/particlesplineemitterdef.h"
 
+#include <cmath>
+
 #include "math/spline/spline.h"
 #include "particle/systems/particlesplineemitter.h"
 
@@ -140,4 +142,14 @@ void CParticleSplineEmitterDef::ApplyDefaults()
     for (CSpline*& curve : s.m_size)
         curve = DefaultCurve();
     s.m_sizeScale[0] = s.m_sizeScale[1] = 5.0f;
+}
+
+long long CParticleSplineEmitterDef::GetLongestLifeMs() const
+{
+    const ParticleSplineEmitterSettings& s = m_settings;
+    // Births deviate by up to (rand() % 200 - 100) hundredths of the range.
+    const double seconds = s.m_lifeTime + (s.m_lifeRandom ? std::fabs(s.m_lifeRange) : 0.0);
+    if (!(seconds > 0.0) || !(seconds < 1e9))
+        return 0;
+    return static_cast<long long>(std::ceil(seconds * 1000.0));
 }

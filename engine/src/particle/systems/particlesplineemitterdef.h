@@ -74,6 +74,10 @@ public:
 
     static const ParserGroup s_propertyTable[];
 
+    // m_lifeTime plus the largest random deviation; periodic particles live
+    // on, but each life starts the same way, so one life is still the answer.
+    long long GetLongestLifeMs() const override;
+
 protected:
     void ApplyDefaults() override;
 

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Frames per second and peak resident memory of `vorlume-cli render` of the
+# stress effect (data/effects/stress.fx) at 10 000, 100 000 and 1 000 000
+# particles, 160x120, GLSL on, with particle_threads 1 (the baseline, in the
+# same run) and 0 (one per core); prints each run's speed over the baseline.
+#
+#   bench/stress_render.sh [CLI] [SECONDS] [BASELINE_CLI]
+#
+# CLI defaults to build-rel/bin/vorlume-cli; SECONDS (default 1) is the effect
+# time rendered at 30 frames per second. BASELINE_CLI, when given, is another
+# build of the program (an older one) run with no console lines; its runs are
+# the baseline instead.
+set -eu
+cd "$(dirname "$0")/.."
+
+CLI=${1:-build-rel/bin/vorlume-cli}
+SECONDS_RENDERED=${2:-1}
+BASELINE_CLI=${3:-}
+FPS=30
+FRAMES=$(awk "BEGIN { print int($SECONDS_RENDERED * $FPS + 0.999) }")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# measure EFFECT CLI [OPTION...]: runs one render; prints "<frames per second> <peak RSS in MB>".
+measure() {
+    effect=$1
+    cli=$2
+    shift 2
+    rm -rf "$WORK/out"
+    start=$(date +%s.%N)
+    /usr/bin/time -f '%M' -o "$WORK/rss" "$cli" --data data render "$effect" --out "$WORK/out" --size 160x120 \
+        --fps $FPS --duration "$SECONDS_RENDERED" --seed 1 "$@" >/dev/null 2>"$WORK/err" || {
+        cat "$WORK/err" >&2
+        exit 1
+    }
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" -v f="$FRAMES" -v k="$(tail -n 1 "$WORK/rss")" \
+        'BEGIN { printf "%.3f %.0f\n", f / (e - s), k / 1024 }'
+}
+
+printf '%-10s %-22s %10s %10s %10s\n' particles run fps RSS_MB x_baseline
+for total in 10000 100000 1000000; do
+    per=$((total / 10))
+    sed "s/numparticles 100000/numparticles $per/" data/effects/stress.fx >"$WORK/stress.fx"
+    if [ -n "$BASELINE_CLI" ]; then
+        base=$(measure "$WORK/stress.fx" "$BASELINE_CLI")
+        base_name="baseline build"
+    else
+        base=$(measure "$WORK/stress.fx" "$CLI" -e 'particle_threads 1')
+        base_name="particle_threads 1"
+    fi
+    set -- $base
+    base_fps=$1
+    printf '%-10s %-22s %10s %10s %10s\n' "$total" "$base_name" "$1" "$2" 1.00
+    for threads in 1 0; do
+        [ -z "$BASELINE_CLI" ] && [ "$threads" = 1 ] && continue
+        set -- $(measure "$WORK/stress.fx" "$CLI" -e "particle_threads $threads")
+        printf '%-10s %-22s %10s %10s %10.2f\n' "$total" "particle_threads $threads" "$1" "$2" \
+            "$(awk -v a="$1" -v b="$base_fps" 'BEGIN { print a / b }')"
+    done
+done
