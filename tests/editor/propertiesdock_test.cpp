@@ -13,6 +13,7 @@
 #include <wx/propgrid/props.h>
 
 #include "core/console.h"
+#include "docking/layoutmanager.h"
 #include "editortest.h"
 #include "effectpreview.h"
 #include "math/spline/spline.h"
@@ -569,7 +570,16 @@ TEST_F(PropertiesTest, UnreachableTypesAndMissingSelectionsReportAndChangeNothin
 
 TEST_F(PropertiesTest, NamesShowInFullAndADraggedNameColumnKeepsItsWidth)
 {
-    OpenFrame();
+    // A window wide enough that the dragged column is not held back by the
+    // grid's own width (the dock starts narrow, docked on the right).
+    auto openWide = [this] {
+        OpenFrame();
+        wxAuiManager& panes = m_frame->GetLayoutManager()->GetPaneManager();
+        panes.GetPane(m_frame->GetPropertiesDockWindow()).Float().FloatingSize(640, 480);
+        panes.Update();
+        Pump();
+    };
+    openWide();
     // The widest name of each type fits in the name column.
     int widest = 0;
     for (const char* type : {"emitter", "spline_emitter"}) {
@@ -599,7 +609,7 @@ TEST_F(PropertiesTest, NamesShowInFullAndADraggedNameColumnKeepsItsWidth)
     m_frame->SelectSystem(0);
     EXPECT_EQ(Grid()->GetSplitterPosition(), dragged);
     CloseFrame();
-    OpenFrame();
+    openWide();
     AddSystem("beam");
     EXPECT_EQ(Dock()->GetNameColumnWidth(), dragged);
     EXPECT_EQ(Grid()->GetSplitterPosition(), dragged);

@@ -51,7 +51,7 @@ protected:
         ASSERT_NE(m_frame->GetSplineEditor(), nullptr);
         // The graph's window gets room enough for cells of several pixels.
         wxAuiManager& panes = m_frame->GetLayoutManager()->GetPaneManager();
-        panes.GetPane(m_frame->GetGraphDockWindow()).FloatingSize(520, 420);
+        panes.GetPane(m_frame->GetGraphDockWindow()).Float().FloatingSize(520, 420); // docked by default
         panes.Update();
         wxGetTopLevelParent(Editor())->SetSize(520, 420);
         CTexturePreviewCanvas* canvas = Canvas();

@@ -37,7 +37,7 @@ protected:
     {
         OpenFrame();
         wxAuiManager& panes = m_frame->GetLayoutManager()->GetPaneManager();
-        panes.GetPane(m_frame->GetSystemsDock()).FloatingSize(320, 400);
+        panes.GetPane(m_frame->GetSystemsDock()).Float().FloatingSize(320, 400); // docked by default
         panes.Update();
         // The window system resizes the canvas's window a few events later.
         Pump();

@@ -37,7 +37,7 @@ protected:
         Command(wxID_OPEN);
         ASSERT_EQ(Effect().GetNumSystems(), 2);
         wxAuiManager& panes = m_frame->GetLayoutManager()->GetPaneManager();
-        panes.GetPane(m_frame->GetGraphDockWindow()).FloatingSize(520, 420);
+        panes.GetPane(m_frame->GetGraphDockWindow()).Float().FloatingSize(520, 420); // docked by default
         panes.Update();
         wxGetTopLevelParent(Splines())->SetSize(520, 420);
         CTexturePreviewCanvas* canvas = Splines()->GetCanvas();
