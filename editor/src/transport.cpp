@@ -65,7 +65,8 @@ void CTransport::Restart(long long realMs)
     m_step = 0;
     m_position = 0.0;
     m_lastRealMs = realMs;
-    // The seeding of `vorlume-cli render --seed`: the same steps draw the same numbers.
+    // A fixed seed at every start: the same steps draw the same random numbers,
+    // which is what makes a seek land on the same picture as playing there.
     std::srand(m_seed);
 }
 

@@ -5,10 +5,10 @@
 // (whole milliseconds, rounded down), the times `vorlume-cli render --fps rate`
 // draws its frames at. Real time only decides how many steps are due: while
 // playing, real time scaled by the speed accumulates and every whole step in
-// it is taken; paused, only Step takes one. With the random generator seeded
-// by the seed at every restart (as `render --seed` seeds it), the particles
-// at a step are always the same, however the step was reached: playing,
-// stepping, or seeking, which restarts and replays the steps up to the time.
+// it is taken; paused, only Step takes one. The C random generator is seeded
+// with the transport's seed at every restart, so the particles at a step are
+// always the same, however the step was reached: playing, stepping, or
+// seeking, which restarts and replays the steps up to the time.
 //
 // Install makes this transport the engine's clock (core/clock.h): its
 // reading is the time of the current step. Main thread only.
