@@ -15,22 +15,9 @@
 
 #include "editortest.h"
 #include "support/testsupport.h"
+#include "support/xwindow.h"
 
 namespace {
-
-// Runs a shell command and returns its standard output.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
 
 class ExecutableTest : public CEditorTest {};
 
@@ -54,9 +41,7 @@ pid_t StartEditor(const std::string& log, const char* effect, const std::string&
 // when it never showed.
 std::string FindMainWindow(pid_t pid)
 {
-    const std::string window = Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-                                     " --name '^Vorlume v0.71' 2>/dev/null | head -1");
-    return window.substr(0, window.find('\n'));
+    return XTest_FindWindow(pid, "^Vorlume v0.71");
 }
 
 // The window's title once it equals title, within a minute; else the last one seen.
@@ -64,28 +49,13 @@ std::string WaitForTitle(const std::string& window, const std::string& title)
 {
     std::string seen;
     for (int i = 0; i < 600; ++i) {
-        seen = Shell("xdotool getwindowname " + window + " 2>/dev/null");
+        seen = XTest_Shell("xdotool getwindowname " + window + " 2>/dev/null");
         seen = seen.substr(0, seen.find('\n'));
         if (seen == title)
             break;
         wxMilliSleep(100);
     }
     return seen;
-}
-
-// Waits up to two minutes for the program to end; its exit status, or -1 when
-// it had to be killed.
-int WaitForExit(pid_t pid)
-{
-    int status = 0;
-    for (int i = 0; i < 1200; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        wxMilliSleep(100);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
 }
 
 TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
@@ -96,8 +66,8 @@ TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
     const std::string window = FindMainWindow(pid);
     EXPECT_FALSE(window.empty()) << "the main window never showed";
     if (!window.empty())
-        Shell("xdotool windowfocus --sync " + window + " key alt+x");
-    const int exitCode = WaitForExit(pid);
+        XTest_Shell("xdotool windowfocus --sync " + window + " key alt+x");
+    const int exitCode = XTest_WaitForExit(pid);
     ASSERT_EQ(exitCode, 0) << "the program did not quit cleanly on Alt-X\n" << ReadFileText(log);
 
     const std::string out = ReadFileText(log);
@@ -134,7 +104,7 @@ TEST_F(ExecutableTest, OpensAnEffectFromTheCommandLineAndDrawsIt)
     int flamePixels = 0;
     for (int attempt = 0; attempt < 60 && flamePixels < 20; ++attempt) {
         wxMilliSleep(500);
-        Shell("import -window " + window + " -depth 8 ppm:" + shot + " 2>/dev/null");
+        XTest_Shell("import -window " + window + " -depth 8 ppm:" + shot + " 2>/dev/null");
         const std::string ppm = ReadFileText(shot);
         int width = 0, height = 0, maximum = 0, offset = 0;
         if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &offset) != 3 || maximum != 255)
@@ -153,8 +123,8 @@ TEST_F(ExecutableTest, OpensAnEffectFromTheCommandLineAndDrawsIt)
     EXPECT_GE(flamePixels, 20) << "no flames in the window";
     EXPECT_NE(ReadFileText(log).find("Effect: " + effect + ", 4 system(s)"), std::string::npos) << ReadFileText(log);
 
-    Shell("xdotool windowfocus --sync " + window + " key alt+x");
-    EXPECT_EQ(WaitForExit(pid), 0) << ReadFileText(log);
+    XTest_Shell("xdotool windowfocus --sync " + window + " key alt+x");
+    EXPECT_EQ(XTest_WaitForExit(pid), 0) << ReadFileText(log);
     const std::string out = ReadFileText(log);
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
@@ -168,7 +138,7 @@ TEST_F(ExecutableTest, RealKeysUndoAndQuittingWithUnsavedWorkAsksFirst)
     const std::string window = FindMainWindow(pid);
     ASSERT_FALSE(window.empty()) << "the main window never showed\n" << ReadFileText(log);
     auto press = [&](const std::string& target, const char* keys) {
-        Shell("xdotool windowfocus --sync " + target + " key " + keys);
+        XTest_Shell("xdotool windowfocus --sync " + target + " key " + keys);
     };
 
     // Ctrl-N adds a system: unsaved work; Ctrl-Z takes it back; Ctrl-Shift-Z redoes it.
@@ -183,7 +153,7 @@ TEST_F(ExecutableTest, RealKeysUndoAndQuittingWithUnsavedWorkAsksFirst)
     press(window, "alt+x");
     std::string question;
     for (int i = 0; i < 600 && question.empty(); ++i) {
-        const std::string windows = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+        const std::string windows = XTest_Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) +
                                           " --name '^Vorlume v0.71$' 2>/dev/null");
         size_t start = 0;
         for (size_t end; (end = windows.find('\n', start)) != std::string::npos; start = end + 1)
@@ -196,11 +166,11 @@ TEST_F(ExecutableTest, RealKeysUndoAndQuittingWithUnsavedWorkAsksFirst)
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program quit without waiting for the answer";
     // A picture of the question for whoever looks into a failure, once it has drawn itself.
     wxMilliSleep(500);
-    Shell("import -window root " + m_dir + "/question.png 2>/dev/null");
+    XTest_Shell("import -window root " + m_dir + "/question.png 2>/dev/null");
 
     // Don't Save (its mnemonic is N): the program ends, cleanly.
     press(question, "alt+n");
-    EXPECT_EQ(WaitForExit(pid), 0) << ReadFileText(log);
+    EXPECT_EQ(XTest_WaitForExit(pid), 0) << ReadFileText(log);
     const std::string out = ReadFileText(log);
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
@@ -259,7 +229,7 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     const size_t systems = CountSystems(ReadFileText(effect));
     ASSERT_EQ(systems, 4u);
     auto press = [](const std::string& target, const char* keys) {
-        Shell("xdotool windowfocus --sync " + target + " key " + keys);
+        XTest_Shell("xdotool windowfocus --sync " + target + " key " + keys);
     };
 
     const std::string first = m_dir + "/first.log";
@@ -267,7 +237,7 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     ASSERT_GT(pid, 0);
     // Found by its title: the test process's own frames may still be known to the display.
     auto findByTitle = [](pid_t owner) {
-        const std::string found = Shell("timeout 120 xdotool search --sync --onlyvisible --pid " +
+        const std::string found = XTest_Shell("timeout 120 xdotool search --sync --onlyvisible --pid " +
                                         std::to_string(owner) + " --name 'mine[.]fx' 2>/dev/null | head -1");
         return found.substr(0, found.find('\n'));
     };
@@ -291,12 +261,12 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     const std::string second = m_dir + "/second.log";
     const pid_t again = StartEditorWith(second, {}, home);
     ASSERT_GT(again, 0);
-    const std::string dialog = Shell("timeout 120 xdotool search --sync --onlyvisible --pid " +
+    const std::string dialog = XTest_Shell("timeout 120 xdotool search --sync --onlyvisible --pid " +
                                      std::to_string(again) + " --name '^Recover unsaved work$' 2>/dev/null | head -1");
     ASSERT_FALSE(dialog.empty()) << "the work was not offered\n" << ReadFileText(second);
     const std::string question = dialog.substr(0, dialog.find('\n'));
     wxMilliSleep(500);
-    Shell("import -window root " + m_dir + "/recover.png 2>/dev/null");
+    XTest_Shell("import -window root " + m_dir + "/recover.png 2>/dev/null");
     press(question, "Return");
 
     const std::string main = findByTitle(again);
@@ -306,7 +276,7 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     EXPECT_EQ(WaitForTitle(main, "Vorlume v0.71 - " + effect), "Vorlume v0.71 - " + effect);
     EXPECT_EQ(CountSystems(ReadFileText(effect)), systems + 1);
     press(main, "alt+x");
-    EXPECT_EQ(WaitForExit(again), 0) << ReadFileText(second);
+    EXPECT_EQ(XTest_WaitForExit(again), 0) << ReadFileText(second);
     // A clean exit leaves no copy and no marker, of either session.
     EXPECT_TRUE(FilesUnder(home, "recovery-").empty());
     EXPECT_TRUE(FilesUnder(home, "session-").empty());
