@@ -40,10 +40,32 @@ void BudgetHook(lua_State* state, lua_Debug*)
     luaL_error(state, "instruction budget spent");
 }
 
+// Lua's own libraries can write, rename and delete files, run commands and
+// read standard input; a generated script must do none of that to the
+// machine the fuzzer runs on. What is left is what the engine's code adds.
+void ConfineToTheProcess(lua_State* state)
+{
+    static const char* const globals[] = {"io", "dofile", "loadfile", "require", "package"};
+    for (const char* name : globals) {
+        lua_pushnil(state);
+        lua_setglobal(state, name);
+    }
+    lua_getglobal(state, "os");
+    if (lua_istable(state, -1)) {
+        static const char* const osFunctions[] = {"execute", "exit", "remove", "rename", "tmpname", "setlocale"};
+        for (const char* name : osFunctions) {
+            lua_pushnil(state);
+            lua_setfield(state, -2, name);
+        }
+    }
+    lua_pop(state, 1);
+}
+
 } // namespace
 
 void FuzzLuaBudget_Begin(lua_State* state)
 {
+    ConfineToTheProcess(state);
     void* userData = nullptr;
     if (lua_getallocf(state, &userData) != CountingAlloc) {
         s_allocator = CountingAllocator();
