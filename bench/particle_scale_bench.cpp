@@ -8,6 +8,12 @@
 // inside the loop. Particles die and are reborn all the time (about one in a
 // hundred per step), as in data/effects/stress.fx.
 //
+// The "sprites" runs are the compact GLSL path's share of the same frame: the
+// emitters simulate as above, then write one 32-byte record per particle
+// (particle/particlesprites.h) instead of four vertices, in pieces shared out
+// on the job pool as the manager does before drawing. The records go into
+// plain memory here, as they do into a software driver's mapped buffer.
+//
 // A copy benchmark gives the machine's memory bandwidth; the table at the end
 // puts each run's bytes per particle beside it.
 #include <benchmark/benchmark.h>
@@ -310,6 +316,57 @@ void BM_Manager(benchmark::State& state)
     ParticleManager().Reset();
 }
 
+void BM_Sprites(benchmark::State& state)
+{
+    const int total = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    SetCamera();
+    JobPool().SetThreadCount(threads);
+    std::srand(1);
+    std::unique_ptr<CParticleEmitterDef> def = MakeDef(total / EMITTERS);
+    const float origin[3] = {0, 0, 0};
+    long long now = 1000;
+    std::vector<std::unique_ptr<CParticleEmitter>> emitters;
+    std::vector<std::vector<ParticleSprite>> records(EMITTERS);
+    for (int e = 0; e < EMITTERS; ++e) {
+        emitters.emplace_back(new CParticleEmitter(*def, origin));
+        emitters.back()->Simulate(now); // starts the step clock
+        records[static_cast<size_t>(e)].resize(static_cast<size_t>(def->m_settings.m_numParticles));
+    }
+    // The manager's pieces: 4096 particles of one emitter each.
+    struct Piece {
+        int emitter, begin, end;
+    };
+    std::vector<Piece> pieces;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        now += 10; // one step each
+        pieces.clear();
+        for (int e = 0; e < EMITTERS; ++e) {
+            emitters[static_cast<size_t>(e)]->Simulate(now);
+            const int n = emitters[static_cast<size_t>(e)]->GetNumInUse();
+            for (int begin = 0; begin < n; begin += 4096)
+                pieces.push_back({e, begin, n - begin < 4096 ? n : begin + 4096});
+        }
+        JobPool().ParallelFor(static_cast<int>(pieces.size()), 1, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                const Piece& p = pieces[static_cast<size_t>(i)];
+                emitters[static_cast<size_t>(p.emitter)]->WriteSprites(
+                    p.begin, p.end, records[static_cast<size_t>(p.emitter)].data() + p.begin);
+            }
+        });
+        benchmark::ClobberMemory();
+    }
+    Record(state, threads == 1 ? "sprites 1" : "sprites all", total, start);
+    int live = 0;
+    for (const std::unique_ptr<CParticleEmitter>& emitter : emitters)
+        live += emitter->GetNumInUse();
+    if (live != total)
+        state.SkipWithError("the pools were not full");
+    JobPool().SetThreadCount(1);
+}
+
 // Read and write of a buffer far larger than the caches: bytes moved per second.
 void BM_Copy(benchmark::State& state)
 {
@@ -332,14 +389,15 @@ double BytesPerParticle(const std::string& name)
 {
     const double record = name == "today" ? sizeof(TodayParticle) : sizeof(EmitterParticle);
     const double flag = name == "today" ? 0.0 : 1.0; // the step's death mark
-    return 3.0 * record + flag + 4.0 * sizeof(vertex_t);
+    const double drawn = name.compare(0, 7, "sprites") == 0 ? sizeof(ParticleSprite) : 4.0 * sizeof(vertex_t);
+    return 3.0 * record + flag + drawn;
 }
 
 void PrintTable()
 {
     std::printf("\n%-12s %10s %12s %12s %14s %10s %12s\n", "run", "particles", "ns/particle", "x today", "M particles/s",
                 "B/particle", "of copy bw");
-    for (const char* name : {"today", "threads 1", "threads all"}) {
+    for (const char* name : {"today", "threads 1", "threads all", "sprites 1", "sprites all"}) {
         for (int total : s_totals) {
             const auto found = s_results.find({name, total});
             if (found == s_results.end())
@@ -352,7 +410,7 @@ void PrintTable()
                         today > 0 ? today / ns : 0.0, 1e3 / ns, bytes, 100.0 * fraction);
         }
     }
-    for (const char* name : {"today", "threads 1", "threads all"}) {
+    for (const char* name : {"today", "threads 1", "threads all", "sprites 1", "sprites all"}) {
         const auto large = s_results.find({name, 1000000});
         const auto medium = s_results.find({name, 100000});
         if (large != s_results.end() && medium != s_results.end())
@@ -373,6 +431,10 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_Today", BM_Today)->Arg(total)->Unit(benchmark::kMicrosecond);
         for (int threads : {1, 0})
             benchmark::RegisterBenchmark("BM_Manager", BM_Manager)
+                ->Args({total, threads})
+                ->Unit(benchmark::kMicrosecond);
+        for (int threads : {1, 0})
+            benchmark::RegisterBenchmark("BM_Sprites", BM_Sprites)
                 ->Args({total, threads})
                 ->Unit(benchmark::kMicrosecond);
     }

@@ -304,4 +304,34 @@ TEST_F(GLFunctionsGLTest, ProgramEntriesReachTheProgramInUse)
     glDeleteObjectARB(shader);
 }
 
+// TexBuffer attaches the named buffer object, in the given format, to the
+// buffer texture bound now.
+TEST_F(GLFunctionsGLTest, TexBufferAttachesTheBufferToTheBoundTexture)
+{
+    if (!GLEW_ARB_texture_buffer_object)
+        GTEST_SKIP() << "no buffer textures on this driver";
+    GLuint buffers[2] = {};
+    glGenBuffersARB(2, buffers);
+    for (GLuint buffer : buffers) {
+        glBindBufferARB(GL_TEXTURE_BUFFER_ARB, buffer);
+        glBufferDataARB(GL_TEXTURE_BUFFER_ARB, 96, nullptr, GL_DYNAMIC_DRAW_ARB);
+    }
+    glBindBufferARB(GL_TEXTURE_BUFFER_ARB, 0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_BUFFER_ARB, texture);
+
+    gl.TexBuffer(GL_TEXTURE_BUFFER_ARB, GL_RGBA32UI, buffers[1]);
+    GLint attached = 0;
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_BUFFER_ARB, 0, GL_TEXTURE_BUFFER_DATA_STORE_BINDING_ARB, &attached);
+    glGetTexLevelParameteriv(GL_TEXTURE_BUFFER_ARB, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(attached, static_cast<GLint>(buffers[1]));
+    EXPECT_EQ(format, GL_RGBA32UI);
+
+    glBindTexture(GL_TEXTURE_BUFFER_ARB, 0);
+    glDeleteTextures(1, &texture);
+    glDeleteBuffersARB(2, buffers);
+}
+
 } // namespace

@@ -498,6 +498,10 @@ void Rec_GetUniformiv(GLhandleARB program, GLint location, GLint* values)
     Log("glGetUniformiv", Args({N(program), N(location)}));
     values[0] = 0;
 }
+void Rec_TexBuffer(GLenum target, GLenum internalFormat, GLuint buffer)
+{
+    Log("glTexBuffer", Args({E(target), E(internalFormat), N(buffer)}));
+}
 
 const GLFunctions s_recording = {
     Rec_Enable, Rec_Disable, Rec_EnableClientState, Rec_DisableClientState, Rec_BlendFunc, Rec_DepthFunc,
@@ -520,7 +524,7 @@ const GLFunctions s_recording = {
     Rec_LinkProgram, Rec_DeleteObject, Rec_GetObjectParameteriv, Rec_GetInfoLog, Rec_BindAttribLocation,
     Rec_GetAttribLocation, Rec_GetActiveAttrib, Rec_GetActiveUniform, Rec_GetUniformLocation, Rec_Uniform1f,
     Rec_Uniform1fv, Rec_Uniform2fv, Rec_Uniform4fv, Rec_Uniform1iv, Rec_Uniform2iv, Rec_Uniform3iv, Rec_Uniform4iv,
-    Rec_GetUniformfv, Rec_GetUniformiv,
+    Rec_GetUniformfv, Rec_GetUniformiv, Rec_TexBuffer,
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Spreading the particle update over threads must not change a single bit:
-// the same seed gives the same particles, vertices and random draws with
-// particle_threads 1, 2 and 4.
+// the same seed gives the same particles, vertices, compact sprite records and
+// random draws with particle_threads 1, 2 and 4, for large emitters cut into
+// chunks and for small ones whose builds the manager shares out together.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -17,9 +18,11 @@ struct Frame {
     std::vector<int> inUse;
     std::vector<std::vector<unsigned char>> particles;
     std::vector<std::vector<unsigned char>> vertices;
+    std::vector<std::vector<unsigned char>> sprites;
     bool operator==(const Frame& other) const
     {
-        return inUse == other.inUse && particles == other.particles && vertices == other.vertices;
+        return inUse == other.inUse && particles == other.particles && vertices == other.vertices &&
+               sprites == other.sprites;
     }
 };
 
@@ -106,6 +109,26 @@ protected:
             s.m_velocityRange[0] = 0.05f;
             s.m_velocityMax = 1.0f;
         }));
+        // Small systems, each below one piece of the manager's build, with
+        // deaths and rebirths.
+        for (int k = 0; k < 8; ++k) {
+            m_defs.push_back(MakeDef([k](ParticleEmitterSettings& s) {
+                s.m_numParticles = 300 + 400 * k;
+                s.m_emitterType = 1;
+                s.m_emitterRadius = 0.5f + 0.25f * static_cast<float>(k);
+                s.m_lifeRandom = true;
+                s.m_lifeBase = 0.2f;
+                s.m_lifeRange = 0.4f;
+                s.m_lifeStep = 0.03f;
+                s.m_velocityRandom = true;
+                s.m_velocityRange[1] = 0.1f;
+                s.m_velocityMax = 0.2f;
+                s.m_colorRandom = k % 2 == 0;
+                s.m_colorRange[2] = 0.7f;
+                s.m_lifeAlpha = k % 3 != 0;
+                s.m_emitterXFixed = k == 5;
+            }));
+        }
     }
 
     Recording RunWithThreads(int threads)
@@ -133,6 +156,11 @@ protected:
                 frame.particles.emplace_back(p, p + sizeof(EmitterParticle) * n);
                 const unsigned char* v = reinterpret_cast<const unsigned char*>(e->GetVertices());
                 frame.vertices.emplace_back(v, v + sizeof(vertex_t) * 4 * n);
+                // The records a draw would write into its buffer.
+                std::vector<ParticleSprite> sprites(static_cast<size_t>(n), ParticleSprite());
+                e->WriteSprites(0, n, sprites.data());
+                const unsigned char* r = reinterpret_cast<const unsigned char*>(sprites.data());
+                frame.sprites.emplace_back(r, r + sizeof(ParticleSprite) * n);
             }
             run.frames.push_back(std::move(frame));
         }
@@ -179,8 +207,9 @@ TEST_F(ParticleThreadsTest, SameSeedGivesTheSameParticlesVerticesAndDrawsOnAnyTh
     for (const Frame& frame : single.frames)
         for (size_t e = 0; e < most.size(); ++e)
             most[e] = std::max(most[e], frame.inUse[e]);
-    for (int n : most)
-        EXPECT_GT(n, 8192);
+    for (size_t e = 0; e < 3; ++e)
+        EXPECT_GT(most[e], 8192);
+    ASSERT_EQ(most.size(), 11u);
 
     for (int threads : {2, 4}) {
         const Recording run = RunWithThreads(threads);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vfs.h"
+#include "support/pngfolder.h"
 #include "support/runprocess.h"
 #include "support/testsupport.h"
 #include "texture/image.h"
@@ -41,16 +41,6 @@ ProcessResult Render(const std::string& out, const std::vector<std::string>& ext
                                      "--camera", "20,0,10", "--background", "checker"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return RunProcess(argv);
-}
-
-bool LoadPng(const std::string& folder, const std::string& name, Image& image)
-{
-    testing::internal::CaptureStdout();
-    vfs_startup(folder.c_str());
-    testing::internal::GetCapturedStdout();
-    const bool loaded = image.Load(name.c_str());
-    vfs_shutdown();
-    return loaded;
 }
 
 // Pixels of each column that differ by more than DIFFERENT_BY in a channel.
@@ -82,9 +72,9 @@ TEST(GLSLRenderTest, HeatHazeMatchesItsReferenceAndDiffersFromTheFixedPathWhereT
     ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
 
     Image onImage, offImage, reference;
-    ASSERT_TRUE(LoadPng(dir + "/glsl", FRAME, onImage));
-    ASSERT_TRUE(LoadPng(dir + "/fixed", FRAME, offImage));
-    ASSERT_TRUE(LoadPng(std::string(VORLUME_FIXTURES) + "/reference", REFERENCE, reference));
+    ASSERT_TRUE(PngFolder_Load(dir + "/glsl", FRAME, onImage));
+    ASSERT_TRUE(PngFolder_Load(dir + "/fixed", FRAME, offImage));
+    ASSERT_TRUE(PngFolder_Load(std::string(VORLUME_FIXTURES) + "/reference", REFERENCE, reference));
     ASSERT_EQ(onImage.width, WIDTH);
     ASSERT_EQ(reference.width, onImage.width);
     ASSERT_EQ(reference.height, onImage.height);

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vfs.h"
+#include "support/pngfolder.h"
 #include "support/runprocess.h"
 #include "support/testsupport.h"
 #include "texture/image.h"
@@ -49,24 +49,6 @@ ProcessResult Render(const std::string& out, const std::string& seed, const std:
                                      "--camera", "20,0,10"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return RunProcess(argv);
-}
-
-std::string FrameName(int k)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05i.png", k);
-    return name;
-}
-
-// Reads a PNG of a folder through the file system.
-bool LoadPng(const std::string& folder, const std::string& name, Image& image)
-{
-    testing::internal::CaptureStdout();
-    vfs_startup(folder.c_str());
-    testing::internal::GetCapturedStdout();
-    const bool loaded = image.Load(name.c_str());
-    vfs_shutdown();
-    return loaded;
 }
 
 // The names in a folder, hidden ones included, sorted; empty when there is no folder.
@@ -106,15 +88,15 @@ TEST_F(CliRenderGLTest, AFrameMatchesTheReferenceAndASecondRunIsByteIdentical)
     ASSERT_EQ(b.exitCode, 0) << b.err;
 
     for (int k = 0; k < FRAMES; ++k) {
-        const std::string bytes = ReadFileText(first + "/" + FrameName(k));
-        ASSERT_FALSE(bytes.empty()) << FrameName(k);
-        EXPECT_EQ(bytes, ReadFileText(second + "/" + FrameName(k))) << FrameName(k) << " differs between runs";
+        const std::string bytes = ReadFileText(first + "/" + PngFolder_FrameName(k));
+        ASSERT_FALSE(bytes.empty()) << PngFolder_FrameName(k);
+        EXPECT_EQ(bytes, ReadFileText(second + "/" + PngFolder_FrameName(k))) << PngFolder_FrameName(k) << " differs between runs";
     }
-    EXPECT_TRUE(ReadFileText(first + "/" + FrameName(FRAMES)).empty()) << "one frame too many";
+    EXPECT_TRUE(ReadFileText(first + "/" + PngFolder_FrameName(FRAMES)).empty()) << "one frame too many";
 
     Image frame, reference;
-    ASSERT_TRUE(LoadPng(first, FrameName(FRAMES - 1), frame));
-    ASSERT_TRUE(LoadPng(std::string(VORLUME_FIXTURES) + "/reference", REFERENCE, reference));
+    ASSERT_TRUE(PngFolder_Load(first, PngFolder_FrameName(FRAMES - 1), frame));
+    ASSERT_TRUE(PngFolder_Load(std::string(VORLUME_FIXTURES) + "/reference", REFERENCE, reference));
     ASSERT_EQ(frame.width, reference.width);
     ASSERT_EQ(frame.height, reference.height);
     ASSERT_EQ(frame.bitsPerPixel, reference.bitsPerPixel);
@@ -142,14 +124,14 @@ TEST_F(CliRenderGLTest, TheSeedAndTheBackgroundChangeThePicture)
     ASSERT_EQ(Render(seven, "7", {"--duration", "0.2"}).exitCode, 0);
     ASSERT_EQ(Render(eight, "8", {"--duration", "0.2"}).exitCode, 0);
     ASSERT_EQ(Render(checker, "7", {"--duration", "0.2", "--background", "checker"}).exitCode, 0);
-    const std::string last = "/" + FrameName(5);
+    const std::string last = "/" + PngFolder_FrameName(5);
     EXPECT_NE(ReadFileText(seven + last), ReadFileText(eight + last));
 
     // The first frame shows the plain background (nothing is emitted at time
     // 0): mid grey, or the checker's first cell in the top left corner.
     Image plain, checkered;
-    ASSERT_TRUE(LoadPng(seven, FrameName(0), plain));
-    ASSERT_TRUE(LoadPng(checker, FrameName(0), checkered));
+    ASSERT_TRUE(PngFolder_Load(seven, PngFolder_FrameName(0), plain));
+    ASSERT_TRUE(PngFolder_Load(checker, PngFolder_FrameName(0), checkered));
     const uint8_t* grey = plain.GetPixel(0, plain.height - 1);
     EXPECT_NEAR(grey[0], 128, 1);
     EXPECT_NEAR(grey[1], 128, 1);
@@ -192,12 +174,12 @@ TEST_F(CliRenderGLTest, TheStressEffectGivesTheSameBytesOnOneAndTwoThreads)
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     for (int k = 0; k < frames; ++k) {
-        const std::string bytes = ReadFileText(outs[0] + "/" + FrameName(k));
-        ASSERT_FALSE(bytes.empty()) << FrameName(k);
-        EXPECT_EQ(bytes, ReadFileText(outs[1] + "/" + FrameName(k))) << FrameName(k) << " differs between 1 and 2 threads";
+        const std::string bytes = ReadFileText(outs[0] + "/" + PngFolder_FrameName(k));
+        ASSERT_FALSE(bytes.empty()) << PngFolder_FrameName(k);
+        EXPECT_EQ(bytes, ReadFileText(outs[1] + "/" + PngFolder_FrameName(k))) << PngFolder_FrameName(k) << " differs between 1 and 2 threads";
     }
     // The particles are there and move.
-    EXPECT_NE(ReadFileText(outs[0] + "/" + FrameName(0)), ReadFileText(outs[0] + "/" + FrameName(frames - 1)));
+    EXPECT_NE(ReadFileText(outs[0] + "/" + PngFolder_FrameName(0)), ReadFileText(outs[0] + "/" + PngFolder_FrameName(frames - 1)));
 }
 
 TEST_F(CliRenderGLTest, AFileThatCannotBeReadRendersNothing)
@@ -209,7 +191,7 @@ TEST_F(CliRenderGLTest, AFileThatCannotBeReadRendersNothing)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "vorlume-cli render: cannot read " + m_dir + "/no_such.fx: No such file or directory\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(ReadFileText(out + "/" + FrameName(0)).empty());
+    EXPECT_TRUE(ReadFileText(out + "/" + PngFolder_FrameName(0)).empty());
     EXPECT_TRUE(ListFolder(out).empty()) << "the output folder was made";
 }
 
@@ -273,7 +255,7 @@ TEST_F(CliRenderGLTest, ASheetHoldsTheRenderedFramesWithItsDescription)
     EXPECT_EQ(r.out.find("Engine Initialization"), std::string::npos) << r.out;
 
     Image sheet;
-    ASSERT_TRUE(LoadPng(sheetDir, "sheet.png", sheet));
+    ASSERT_TRUE(PngFolder_Load(sheetDir, "sheet.png", sheet));
     ASSERT_EQ(sheet.width, CELL_W * SHEET_SIDE);
     ASSERT_EQ(sheet.height, CELL_H * SHEET_SIDE);
     ASSERT_EQ(sheet.bitsPerPixel, 24u);
@@ -281,7 +263,7 @@ TEST_F(CliRenderGLTest, ASheetHoldsTheRenderedFramesWithItsDescription)
     std::vector<uint8_t> previous;
     for (int k = 0; k < SHEET_FRAMES; ++k) {
         Image frame;
-        ASSERT_TRUE(LoadPng(frames, FrameName(k), frame)) << FrameName(k);
+        ASSERT_TRUE(PngFolder_Load(frames, PngFolder_FrameName(k), frame)) << PngFolder_FrameName(k);
         int differences = 0;
         for (int y = 0; y < CELL_H; ++y)
             for (int x = 0; x < CELL_W; ++x)
@@ -314,14 +296,14 @@ TEST_F(CliRenderGLTest, AlphaIsTheEffectsCoverage)
     EXPECT_EQ(ReadFileText(straight + "/sheet.json"), Json(8, false, "straight"));
 
     Image sheet, straightSheet;
-    ASSERT_TRUE(LoadPng(premultiplied, "sheet.png", sheet));
-    ASSERT_TRUE(LoadPng(straight, "sheet.png", straightSheet));
+    ASSERT_TRUE(PngFolder_Load(premultiplied, "sheet.png", sheet));
+    ASSERT_TRUE(PngFolder_Load(straight, "sheet.png", straightSheet));
     ASSERT_EQ(sheet.bitsPerPixel, 32u);
     ASSERT_EQ(straightSheet.bitsPerPixel, 32u);
     Image overBlack[SHEET_FRAMES], overWhite[SHEET_FRAMES];
     for (int k = 0; k < SHEET_FRAMES; ++k) {
-        ASSERT_TRUE(LoadPng(black, FrameName(k), overBlack[k]));
-        ASSERT_TRUE(LoadPng(white, FrameName(k), overWhite[k]));
+        ASSERT_TRUE(PngFolder_Load(black, PngFolder_FrameName(k), overBlack[k]));
+        ASSERT_TRUE(PngFolder_Load(white, PngFolder_FrameName(k), overWhite[k]));
     }
     auto nothingAt = [&](int k, int x, int y) {
         const uint8_t* b = overBlack[k].GetPixel(x, y);
@@ -384,10 +366,10 @@ TEST_F(CliRenderGLTest, ALoopStartsAfterTheWarmUp)
                   .exitCode,
               0);
     Image sheet;
-    ASSERT_TRUE(LoadPng(loop, "sheet.png", sheet));
+    ASSERT_TRUE(PngFolder_Load(loop, "sheet.png", sheet));
     for (int k = 0; k < SHEET_FRAMES; ++k) {
         Image frame;
-        ASSERT_TRUE(LoadPng(frames, FrameName(skipped + k), frame)) << FrameName(skipped + k);
+        ASSERT_TRUE(PngFolder_Load(frames, PngFolder_FrameName(skipped + k), frame)) << PngFolder_FrameName(skipped + k);
         int differences = 0;
         for (int y = 0; y < CELL_H; ++y)
             for (int x = 0; x < CELL_W; ++x)

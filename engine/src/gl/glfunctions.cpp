@@ -117,6 +117,10 @@ void Driver_GetUniformiv(GLhandleARB program, GLint location, GLint* values)
 {
     glGetUniformivARB(program, location, values);
 }
+void Driver_TexBuffer(GLenum target, GLenum internalFormat, GLuint buffer)
+{
+    glTexBufferARB(target, internalFormat, buffer);
+}
 
 const GLFunctions s_driver = {
     glEnable,
@@ -234,6 +238,7 @@ const GLFunctions s_driver = {
     Driver_Uniform4iv,
     Driver_GetUniformfv,
     Driver_GetUniformiv,
+    Driver_TexBuffer,
 };
 
 const GLFunctions* s_current = &s_driver;

@@ -172,6 +172,9 @@ struct GLFunctions {
     void (*Uniform4iv)(GLint location, GLsizei count, const GLint* values);
     void (*GetUniformfv)(GLhandleARB program, GLint location, GLfloat* values);
     void (*GetUniformiv)(GLhandleARB program, GLint location, GLint* values);
+    // Buffer textures (GL_ARB_texture_buffer_object): a buffer object read by
+    // a program as a texture (the particle sprites' records).
+    void (*TexBuffer)(GLenum target, GLenum internalFormat, GLuint buffer);
 };
 
 // The table in use.

@@ -100,6 +100,7 @@ struct StateCapabilities {
     bool glsl = false;               // r_hasGLSL
     bool multitexture = false;       // GL_ARB_multitexture
     bool framebufferObject = false;  // GL_EXT_framebuffer_object
+    bool textureBuffer = false;      // GL_ARB_texture_buffer_object
     bool useVertexProgram = false;       // r_ext_vertexProgram
     bool useAnisotropic = false;         // r_ext_anisotropicFiltering
     bool useTextureCompression = false;  // r_ext_textureCompression

@@ -5,6 +5,7 @@
 #include "core/jobpool.h"
 #include "core/registry.h"
 #include "particle/effectinstance.h"
+#include "particle/particlesprites.h"
 #include "particle/particlesystem.h"
 #include "gl/buffermanager.h"
 #include "gl/glfunctions.h"
@@ -14,16 +15,22 @@
 
 namespace {
 
-// Live systems hold shaders: they go first when graphics are released.
+// Live systems hold shaders: they go first when graphics are released, with
+// the GL objects of their compact sprites, while the drawing context is current.
 void ReleaseParticles()
 {
     ParticleManager().Reset();
+    ParticleSprites_DeleteFreed();
 }
 
 void RegisterParticles()
 {
     ParticleManager().RegisterCommands();
 }
+
+// Particles per piece of a build handed to the job pool: smaller pieces cost
+// more to hand over than they save. Systems smaller than this are one piece.
+const int MANAGER_BUILD_GRAIN = 4096;
 
 // Milliseconds between two readings of the platform counter.
 double ElapsedMs(uint64_t start)
@@ -103,11 +110,12 @@ void CParticleManager::Update(long long timeMs)
     for (auto it = m_live.begin(); it != m_live.end();) {
         CParticleSystem* system = it->system;
         ++it; // Remove unlinks this node only
-        if (!system->Update(timeMs))
+        if (!system->Simulate(timeMs))
             Remove(system);
         else if (system->IsVisible())
             ++m_numVisible;
     }
+    BuildAll(false);
 
     for (auto it = m_instances.begin(); it != m_instances.end();) {
         CEffectInstance* instance = *it;
@@ -129,9 +137,34 @@ void CParticleManager::Update(long long timeMs)
     m_counters.updateMs = ElapsedMs(start);
 }
 
+void CParticleManager::BuildAll(bool drawing)
+{
+    m_building.clear();
+    m_pieces.clear();
+    for (const Node& node : m_live) {
+        if (drawing && (!node.managerDrawn || node.system->IsManagerSkipped()))
+            continue;
+        const int count = node.system->BeginBuild(drawing);
+        m_building.push_back(node.system);
+        for (int begin = 0; begin < count; begin += MANAGER_BUILD_GRAIN)
+            m_pieces.push_back({node.system, begin, count - begin < MANAGER_BUILD_GRAIN ? count : begin + MANAGER_BUILD_GRAIN});
+    }
+    // Each piece writes its own system's data alone, so the pieces may run in
+    // any order on any thread.
+    const BuildPiece* pieces = m_pieces.data();
+    JobPool().ParallelFor(static_cast<int>(m_pieces.size()), 1, [pieces](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            pieces[i].system->BuildRange(pieces[i].begin, pieces[i].end);
+    });
+    for (CParticleSystem* system : m_building)
+        system->EndBuild();
+}
+
 void CParticleManager::Render()
 {
     const uint64_t start = Platform_GetCounter();
+    ParticleSprites_DeleteFreed();
+    BuildAll(true);
     const GLFunctions& gl = GL();
     gl.EnableClientState(GL_COLOR_ARRAY);
     for (const Node& node : m_live)

@@ -17,13 +17,20 @@
 // then every remaining system whatever its count.
 //
 // Update and the counts need no GL; Render and Render2D need a current
-// context. Main thread only: the systems spread their own work over the job
-// pool (core/jobpool.h), whose size Update sets from particle_threads.
+// context. Main thread only: the work is spread over the job pool
+// (core/jobpool.h), whose size Update sets from particle_threads. Systems
+// simulate one after another on the calling thread (a large emitter splits
+// its own steps), so the random draws keep their order; then the data they
+// draw from is built for all of them together, cut into pieces that the pool
+// shares out whatever system they belong to (CParticleSystem::Simulate and
+// BeginBuild): after the simulation in Update, and for data written straight
+// into GL buffers, before the draws in Render.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "core/singleton.h"
 
@@ -113,6 +120,14 @@ private:
     typedef std::list<Node> NodeList;
 
     static void DeleteSystem(CParticleSystem* system);
+    // The pending builds of the live systems (all, or those Render draws when
+    // drawing), together on the job pool.
+    void BuildAll(bool drawing);
+
+    struct BuildPiece {
+        CParticleSystem* system;
+        int begin, end;
+    };
 
     NodeList m_live;                                                // newest first
     std::unordered_map<const CParticleSystem*, NodeList::iterator> m_nodes; // system -> its node
@@ -124,6 +139,8 @@ private:
     EffectInstanceId m_lastInstanceId = 0;                          // ids handed out so far
     int m_threads = 0;                                              // particle_threads
     ParticleFrameCounters m_counters;
+    std::vector<CParticleSystem*> m_building; // BuildAll: systems whose build began
+    std::vector<BuildPiece> m_pieces;         // BuildAll: kept for its room
 };
 
 inline CParticleManager& ParticleManager()

@@ -14,8 +14,9 @@
 // operation a type leaves alone does nothing and answers false. Simulation
 // (Update, Emit, SetPosition, ...) never calls GL: it builds vertex arrays in
 // memory and hands them to the vertex buffer, which for client-memory buffers
-// only keeps the pointer. Only Render and DrawBounds draw and need a current
-// GL context.
+// only keeps the pointer. Only Render, DrawBounds and the build before
+// drawing (BeginBuild(true) .. EndBuild, for data written straight into GL
+// buffers) need a current GL context.
 //
 // Times are milliseconds of the engine's tick count. Main thread only.
 #pragma once
@@ -50,7 +51,8 @@ public:
     // Drops the shader and definition references; derived destructors free
     // their own arrays.
     ~CParticleSystem() override;
-    // Advances to timeMs; false when the system has finished and may be dropped.
+    // Advances to timeMs and builds the data it draws from; false when the
+    // system has finished and may be dropped.
     virtual bool Update(long long timeMs);
     // Emits count particles on request (types without emission ignore it).
     virtual void Emit(int count);
@@ -80,6 +82,20 @@ public:
     // update built for drawing (none for types without either).
     virtual int GetNumLiveParticles() const { return 0; }
     virtual int GetNumBuiltVertices() const { return 0; }
+    // Update in two halves, so that the manager can build the draw data of
+    // all its systems together on the job pool: Simulate advances like
+    // Update (every random draw happens here) and leaves the build pending;
+    // the build is BeginBuild on the calling thread, BuildRange over
+    // [0, count) in any pieces on any threads, then EndBuild on the calling
+    // thread. BeginBuild answers count, 0 for nothing to build: drawing is
+    // false after Simulate and true just before Render, with the drawing
+    // context current (data written straight into GL buffers is built
+    // then). A type that does not split simulates in Simulate (its Update)
+    // and builds nothing here.
+    virtual bool Simulate(long long timeMs) { return Update(timeMs); }
+    virtual int BeginBuild(bool /*drawing*/) { return 0; }
+    virtual void BuildRange(int /*begin*/, int /*end*/) {}
+    virtual void EndBuild() {}
 
     // --- Non-virtual -------------------------------------------------------
     bool IsStopped() const { return m_stopped; }

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -86,4 +88,31 @@ uint64_t Platform_GetCounter()
 uint64_t Platform_GetCounterFrequency()
 {
     return 1000000000ull;
+}
+
+long long Platform_GetProcessAgeMs()
+{
+    std::FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file)
+        return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof(line), file) != nullptr;
+    std::fclose(file);
+    // The command name, in parentheses, may hold blanks and parentheses: the
+    // fields are counted from the last ')'. The start time is field 22, the
+    // 20th after it, in clock ticks since boot.
+    const char* field = read ? std::strrchr(line, ')') : nullptr;
+    for (int i = 0; field && i < 20; ++i)
+        field = std::strchr(field + 1, ' ');
+    unsigned long long startTicks = 0;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (!field || std::sscanf(field, " %llu", &startTicks) != 1 || ticksPerSecond <= 0)
+        return -1;
+    // Boot time, as the kernel counts the start time (suspended time included).
+    timespec now;
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const long long startMs = static_cast<long long>(startTicks * 1000ull / static_cast<unsigned long long>(ticksPerSecond));
+    return nowMs >= startMs ? nowMs - startMs : 0;
 }

@@ -1,6 +1,6 @@
 // Services of the operating system that the engine needs, behind one small
-// interface: the executable's own folder, the process control events and the
-// high-resolution counter.
+// interface: the executable's own folder, the process control events, the
+// high-resolution counter and the process's age.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,7 @@ bool Platform_TakeControlEvent();
 // Monotonic high-resolution counter and its frequency (ticks per second).
 uint64_t Platform_GetCounter();
 uint64_t Platform_GetCounterFrequency();
+
+// Milliseconds since the process started (from /proc/self/stat, in steps of
+// the kernel's clock tick, usually 10 ms); -1 when that cannot be read.
+long long Platform_GetProcessAgeMs();

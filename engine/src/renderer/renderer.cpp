@@ -339,6 +339,9 @@ void Renderer::DetectExtensions()
     }
     if (HasExtension("GL_EXT_framebuffer_object"))
         caps.framebufferObject = true;
+    // The compact particle sprites read their records through buffer textures.
+    if (HasExtension("GL_ARB_texture_buffer_object"))
+        caps.textureBuffer = true;
     States().ResetBindings();
 }
 

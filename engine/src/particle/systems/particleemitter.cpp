@@ -77,6 +77,23 @@ void RebuildQuads(const EmitterParticle* particles, int begin, int end, const fl
     }
 }
 
+// The records of particles begin..end-1 into sprite (1 per particle), as
+// RebuildQuads does for vertices: centre and half sizes, and the colour only
+// when writeColor.
+void RebuildSprites(const EmitterParticle* particles, int begin, int end, bool writeColor, ParticleSprite* sprite)
+{
+    for (int n = begin; n < end; ++n, ++sprite) {
+        const EmitterParticle& p = particles[n];
+        sprite->position[0] = p.position[0];
+        sprite->position[1] = p.position[1];
+        sprite->position[2] = p.position[2];
+        sprite->size[0] = p.size[0];
+        sprite->size[1] = p.size[1];
+        if (writeColor)
+            sprite->color = ParticleSprite_Color(p.color[0], p.color[1], p.color[2], p.life);
+    }
+}
+
 } // namespace
 
 CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float /*startTime*/)
@@ -91,7 +108,6 @@ CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const 
 
     m_particles.assign(static_cast<size_t>(s.m_numParticles), EmitterParticle());
     m_dying.assign(static_cast<size_t>(s.m_numParticles), 0);
-    m_quads.Allocate(s.m_numParticles);
     if (!s.m_emitterManual) {
         EmitSlots(s.m_emitterEmitCount);
     } else {
@@ -101,19 +117,17 @@ CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const 
     }
 
     // Every slot starts as a quad shrunk to its position, in its colour.
-    vertex_t* vertex = m_quads.GetVertices();
-    for (const EmitterParticle& particle : m_particles) {
-        for (int corner = 0; corner < 4; ++corner, ++vertex) {
-            for (int i = 0; i < 3; ++i) {
-                vertex->position[i] = particle.position[i];
-                vertex->color[i] = particle.color[i];
-            }
-            vertex->color[3] = 1.0f;
+    m_compact = !s.m_rotationEnable && !s.m_emitter2d && CParticleSprites::Suits(m_shader);
+    if (m_compact) {
+        std::vector<ParticleSpriteColor> colors(m_particles.size());
+        for (size_t i = 0; i < colors.size(); ++i) {
+            const float* color = m_particles[i].color;
+            colors[i] = ParticleSprite_Color(color[0], color[1], color[2], 1.0f);
         }
+        m_sprites.Allocate(s.m_numParticles, std::move(colors));
+    } else {
+        StartQuads();
     }
-    char label[64];
-    std::snprintf(label, sizeof(label), "%s:%i", Assert_SourceName(__FILE__), __LINE__);
-    m_quads.CreateBuffer(label);
 
     m_stopped = s.m_emitterOnce;
     if (definition.m_hasOutlineBox) {
@@ -129,6 +143,24 @@ CParticleEmitter::CParticleEmitter(const CParticleEmitterDef& definition, const 
 CParticleEmitter::~CParticleEmitter()
 {
     FreeResources();
+}
+
+void CParticleEmitter::StartQuads()
+{
+    m_quads.Allocate(static_cast<int>(m_particles.size()));
+    vertex_t* vertex = m_quads.GetVertices();
+    for (const EmitterParticle& particle : m_particles) {
+        for (int corner = 0; corner < 4; ++corner, ++vertex) {
+            for (int i = 0; i < 3; ++i) {
+                vertex->position[i] = particle.position[i];
+                vertex->color[i] = particle.color[i];
+            }
+            vertex->color[3] = 1.0f;
+        }
+    }
+    char label[64];
+    std::snprintf(label, sizeof(label), "%s:%i", Assert_SourceName(__FILE__), __LINE__);
+    m_quads.CreateBuffer(label);
 }
 
 void CParticleEmitter::EmitSlots(int count)
@@ -277,6 +309,61 @@ void CParticleEmitter::Step(int& rebirths)
 
 bool CParticleEmitter::Update(long long timeMs)
 {
+    const bool result = Simulate(timeMs);
+    BuildNow(false);
+    return result;
+}
+
+void CParticleEmitter::BuildNow(bool drawing)
+{
+    const int count = BeginBuild(drawing);
+    if (count > 0)
+        JobPool().ParallelFor(count, EMITTER_REBUILD_GRAIN, [this](int begin, int end) { BuildRange(begin, end); });
+    EndBuild();
+}
+
+int CParticleEmitter::BeginBuild(bool drawing)
+{
+    if (!m_buildPending || drawing != m_compact || m_building)
+        return 0;
+    m_building = true;
+    const int count = m_buildCount < m_numInUse ? m_buildCount : m_numInUse;
+    if (!m_compact)
+        return count;
+    m_mapped = m_sprites.Map(count);
+    return m_mapped ? count : 0;
+}
+
+void CParticleEmitter::BuildRange(int begin, int end)
+{
+    if (m_compact) {
+        if (m_mapped)
+            WriteSprites(begin, end, m_mapped + begin);
+        return;
+    }
+    const bool writeColor = m_settings.m_colorChange || m_settings.m_lifeAlpha;
+    RebuildQuads(m_particles.data(), begin, end, m_axisX, m_axisY, writeColor, m_quads.GetVertices() + 4 * begin);
+}
+
+void CParticleEmitter::EndBuild()
+{
+    if (!m_building)
+        return;
+    m_building = false;
+    if (m_compact) {
+        // Nothing is left pending when GL could not map: the records stay
+        // as they were rather than being retried every draw.
+        if (m_mapped)
+            m_sprites.Unmap();
+        m_mapped = nullptr;
+    } else {
+        m_quads.Upload(m_buildCount < m_numInUse ? m_buildCount : m_numInUse);
+    }
+    m_buildPending = false;
+}
+
+bool CParticleEmitter::Simulate(long long timeMs)
+{
     const ParticleEmitterSettings& s = m_settings;
     m_visible = true;
     bool result = s.m_emitterManual;
@@ -343,14 +430,28 @@ void CParticleEmitter::RebuildVertices()
         }
     }
 
-    const bool writeColor = s.m_colorChange || s.m_lifeAlpha;
-    const EmitterParticle* particles = m_particles.data();
-    vertex_t* vertices = m_quads.GetVertices();
-    // Each quad comes from its particle alone: chunks on the job pool.
-    JobPool().ParallelFor(m_numInUse, EMITTER_REBUILD_GRAIN, [&](int begin, int end) {
-        RebuildQuads(particles, begin, end, axisX, axisY, writeColor, vertices + 4 * begin);
-    });
-    m_quads.Upload(m_numInUse);
+    for (int i = 0; i < 3; ++i) {
+        m_axisX[i] = axisX[i];
+        m_axisY[i] = axisY[i];
+    }
+
+    if (m_compact && !CParticleSprites::Suits(m_shader)) {
+        m_sprites.Free();
+        m_compact = false;
+        StartQuads();
+    }
+    // Each quad or record comes from its particle alone, so the build may run
+    // in chunks on any thread (BuildRange). The particles in use now are
+    // those drawn, as on the vertex path, even if more are emitted before
+    // the compact records are written.
+    m_buildPending = true;
+    m_buildCount = m_numInUse;
+}
+
+void CParticleEmitter::WriteSprites(int begin, int end, ParticleSprite* sprites) const
+{
+    const bool writeColor = m_settings.m_colorChange || m_settings.m_lifeAlpha;
+    RebuildSprites(m_particles.data(), begin, end, writeColor, sprites);
 }
 
 void CParticleEmitter::Emit(int count)
@@ -393,7 +494,12 @@ void CParticleEmitter::Render()
 {
     if (!m_visible)
         return;
-    m_quads.Draw(m_shader, m_numInUse, m_settings.m_emitter2d);
+    if (m_compact) {
+        // The manager builds before drawing; a caller of its own gets it here.
+        BuildNow(true);
+        m_sprites.Draw(m_shader, m_numInUse, m_axisX, m_axisY);
+    } else
+        m_quads.Draw(m_shader, m_numInUse, m_settings.m_emitter2d);
 }
 
 void CParticleEmitter::DrawBounds()
@@ -415,6 +521,7 @@ bool CParticleEmitter::IsEndless() const
 void CParticleEmitter::FreeResources()
 {
     m_quads.Free();
+    m_sprites.Free();
     std::vector<EmitterParticle>().swap(m_particles);
     std::vector<unsigned char>().swap(m_dying);
     m_numInUse = 0;

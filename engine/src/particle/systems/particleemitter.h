@@ -31,6 +31,16 @@
 // calling thread, in the order a single loop over the slots meets them, so the
 // random draws come in the same order too.
 //
+// Camera-facing quads take the compact path when the material allows it
+// (CParticleSprites::Suits, particlesprites.h): one 24-byte record per
+// particle, expanded on the GPU, instead of four vertices. The choice is made
+// at creation and checked at every rebuild; a system whose material stops
+// suiting (GLSL switched off, a redefined shader) moves to the vertex path for
+// good. Both paths keep the colour of a slot the same way: written at
+// creation with alpha 1, rewritten only while colours change or life is the
+// alpha. The vertex path's quads are rebuilt by Update; the compact records
+// are written by Render, straight into the buffer it draws from.
+//
 // Randomness comes from the C library's rand(), drawn on the calling thread
 // only. Called from the main thread; only Render and DrawBounds call GL.
 #pragma once
@@ -38,6 +48,7 @@
 #include <vector>
 
 #include "particle/particlequads.h"
+#include "particle/particlesprites.h"
 #include "particle/particlesystem.h"
 #include "particle/systems/particleemitterdef.h"
 #include "renderer/boundingbox.h"
@@ -65,6 +76,7 @@ public:
     CParticleEmitter(const CParticleEmitterDef& definition, const float position[3], float startTime = 0.0f);
     ~CParticleEmitter() override;
 
+    // Simulate, then the pending build on the job pool.
     bool Update(long long timeMs) override;
     void Emit(int count) override;
     void SetTime(long long timeMs) override;
@@ -77,15 +89,29 @@ public:
     void FreeResources() override;
     int GetNumLiveParticles() const override { return m_numInUse; }
     int GetNumBuiltVertices() const override { return 4 * m_numInUse; }
+    // The vertex path builds its quads after Simulate; the compact path
+    // writes its records before drawing, into the mapped buffer.
+    bool Simulate(long long timeMs) override;
+    int BeginBuild(bool drawing) override;
+    void BuildRange(int begin, int end) override;
+    void EndBuild() override;
 
     // --- Inspection (tests, the editor's status) --------------------------
     const ParticleEmitterSettings& GetSettings() const { return m_settings; }
     int GetNumParticles() const { return static_cast<int>(m_particles.size()); }
     int GetNumInUse() const { return m_numInUse; }
     const EmitterParticle* GetParticles() const { return m_particles.data(); }
-    // 4 per pool slot; the first 4 x GetNumInUse() are those handed to the buffer.
+    // 4 per pool slot; the first 4 x GetNumInUse() are those handed to the
+    // buffer. Null on the compact path.
     const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
     VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
+    // True while the quads are drawn from compact records (particlesprites.h).
+    bool IsCompact() const { return m_compact; }
+    // The compact records of particles begin..end-1 into sprites (one each,
+    // sprites[0] for begin), as the build before drawing writes them into
+    // the buffer: centre and half sizes always, the colour only while colours
+    // change or life is the alpha. Needs no GL.
+    void WriteSprites(int begin, int end, ParticleSprite* sprites) const;
     const float* GetRotation() const { return m_rotation; }
     long long GetStepClock() const { return m_stepClock; }
     long long GetEmitClock() const { return m_emitClock; }
@@ -107,14 +133,28 @@ private:
     // Rebirths and removals of the dying slots, in the order one loop from
     // the first slot meets them; dying is how many are marked.
     void ResolveDeaths(int dying, int& rebirths);
+    // Takes the quads' axes from the view and marks the build pending.
     void RebuildVertices();
+    // Runs the pending build (BeginBuild .. EndBuild) on the job pool.
+    void BuildNow(bool drawing);
+    // The vertex path's quads, every slot shrunk to its particle's position
+    // in its colour, and their buffer.
+    void StartQuads();
 
     ParticleEmitterSettings m_settings;     // the definition's values, made safe
     float m_position[3];                    // emitter position
     std::vector<EmitterParticle> m_particles; // the pool, numparticles slots
     std::vector<unsigned char> m_dying;     // per slot: died in the current step, not yet reborn or removed
     int m_numInUse = 0;                     // the first m_numInUse slots are alive
-    CParticleQuads m_quads;                 // 4 vertices and 6 indices per slot
+    CParticleQuads m_quads;                 // vertex path: 4 vertices and 6 indices per slot
+    CParticleSprites m_sprites;             // compact path: 1 record per slot
+    bool m_compact = false;                 // drawn from m_sprites rather than m_quads
+    bool m_buildPending = false;            // simulated since the last build
+    bool m_building = false;                // between a BeginBuild that took the build and EndBuild
+    int m_buildCount = 0;                   // particles in use when the build was left pending
+    ParticleSprite* m_mapped = nullptr;     // compact: the records, mapped between BeginBuild and EndBuild
+    float m_axisX[3] = {1.0f, 0.0f, 0.0f};  // the quads' axes at the last rebuild
+    float m_axisY[3] = {0.0f, 1.0f, 0.0f};
     float m_rotation[3];                    // current angles in degrees
     long long m_stepClock = 0;              // ms of the last step
     long long m_emitClock = 0;              // ms of the last automatic emission
