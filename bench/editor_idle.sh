@@ -1,10 +1,10 @@
 #!/bin/bash
 # The idle editor's cost: starts the real editor on a sample effect under a
 # virtual X display, and reports
-#   - start-up: seconds from the start of the process to its main window, and
-#     to the first drawn frame of the effect (flame-coloured pixels in a
-#     screenshot of the window, polled every 0.1 s; the polling costs a little
-#     of the editor's CPU and adds up to one poll to the figure);
+#   - start-up: seconds from the start of the process to its main window
+#     (seen by xdotool), and to the preview's first drawn frame: the editor
+#     logs " - First frame drawn N ms after the start", N counted by the
+#     process itself from its start (in steps of the kernel's clock tick);
 #   - CPU time in percent of one core (user + system from /proc/PID/stat) over
 #     a few seconds each: playing, paused (Space on the preview) and minimised.
 # The pause step checks that the picture stands still afterwards; when it
@@ -14,7 +14,7 @@
 #   VORLUME_EXE   the editor to measure; default: the optimised tree of
 #                 scripts/run.sh (build/), else build-rel/, else build-asan/
 #                 (the sanitizers make every figure several times larger).
-# Needs Xvfb (xvfb-run), xdotool, xwininfo, ImageMagick's import and python3.
+# Needs Xvfb (xvfb-run), xdotool, xwininfo and ImageMagick's import.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -24,22 +24,9 @@ fi
 
 EFFECT=${1:-$ROOT/data/effects/fire.fx}
 SECONDS_PER_STEP=${2:-5}
-EXE=${VORLUME_EXE:-}
-if [ -z "$EXE" ]; then
-    for candidate in "$ROOT/build/bin/vorlume" "$ROOT/build-rel/bin/vorlume" "$ROOT/build-asan/bin/vorlume"; do
-        if [ -x "$candidate" ]; then
-            EXE=$candidate
-            break
-        fi
-    done
-fi
-if [ -z "$EXE" ] || [ ! -x "$EXE" ]; then
-    echo "editor_idle: no editor executable found; build one (scripts/run.sh) or set VORLUME_EXE" >&2
-    exit 1
-fi
-for tool in xdotool xwininfo import python3; do
-    command -v "$tool" >/dev/null || { echo "editor_idle: $tool is missing" >&2; exit 1; }
-done
+. "$ROOT/bench/editorbench.sh"
+editor_bench_find editor_idle
+editor_bench_need editor_idle xdotool xwininfo import
 
 # A home and a working directory of its own: no remembered window place or
 # layout file of the user's changes what is measured.
@@ -47,6 +34,13 @@ WORK=$(mktemp -d /tmp/editor_idle.XXXXXX)
 PID=
 cleanup() {
     if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
+        # A terminate closes the window as File > Exit does; a second one
+        # ends the editor at once if it has not gone by then.
+        kill "$PID" 2>/dev/null
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            kill -0 "$PID" 2>/dev/null || break
+            sleep 0.2
+        done
         kill "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
     fi
@@ -68,37 +62,24 @@ measure() {
         'BEGIN { printf "%.1f", 100 * t / hz / (e - s) }'
 }
 shot() { import -window "$WINDOW" -depth 8 "ppm:$1" 2>/dev/null; }
-# Flame-coloured pixels (orange and yellow against the grey background) among
-# every fourth pixel: enough to see the effect, quick enough to poll.
-flame_pixels() {
-    python3 - "$1" <<'EOF'
-import re, sys
-data = open(sys.argv[1], 'rb').read()
-header = re.match(rb'P6\s+\d+\s+\d+\s+255\s', data)
-pixels = data[header.end():] if header else b''
-print(sum(1 for r, g, b in zip(pixels[0::12], pixels[1::12], pixels[2::12]) if r > 170 and r > b + 70 and g > 50))
-EOF
-}
 
 cd "$WORK"
 START=$(now)
 HOME=$WORK "$EXE" "$EFFECT" >"$WORK/editor.log" 2>&1 &
 PID=$!
 
-WINDOW=$(timeout 120 xdotool search --sync --onlyvisible --pid "$PID" --name '^Vorlume' 2>/dev/null | head -1)
+WINDOW=$(timeout 120 xdotool search --sync --all --onlyvisible --pid "$PID" --name '^Vorlume' 2>/dev/null | head -1)
 WINDOW_AT=$(now)
 if [ -z "$WINDOW" ]; then
     echo "editor_idle: the main window never showed" >&2
     cat "$WORK/editor.log" >&2
     exit 1
 fi
-FIRST_FRAME_AT=
+# The editor's own line; reading its log costs it nothing.
+FIRST_FRAME_MS=
 for _ in $(seq 1 1200); do
-    shot "$WORK/frame.ppm"
-    if [ "$(flame_pixels "$WORK/frame.ppm")" -ge 5 ]; then
-        FIRST_FRAME_AT=$(now)
-        break
-    fi
+    FIRST_FRAME_MS=$(sed -n 's/.*First frame drawn \([0-9]*\) ms after the start.*/\1/p' "$WORK/editor.log" | head -1)
+    [ -n "$FIRST_FRAME_MS" ] && break
     sleep 0.1
 done
 
@@ -106,10 +87,10 @@ echo "editor:   $EXE"
 echo "effect:   $EFFECT"
 echo "display:  $(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2 }'), window $(xwininfo -id "$WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')"
 awk -v s="$START" -v w="$WINDOW_AT" 'BEGIN { printf "start-up to main window:      %.2f s\n", w - s }'
-if [ -n "$FIRST_FRAME_AT" ]; then
-    awk -v s="$START" -v f="$FIRST_FRAME_AT" 'BEGIN { printf "start-up to first drawn frame: %.2f s\n", f - s }'
+if [ -n "$FIRST_FRAME_MS" ]; then
+    awk -v f="$FIRST_FRAME_MS" 'BEGIN { printf "start-up to first drawn frame: %.2f s\n", f / 1000 }'
 else
-    echo "start-up to first drawn frame: never (no flames in two minutes)"
+    echo "start-up to first drawn frame: never (no \"First frame drawn\" line in two minutes)"
 fi
 
 sleep 2 # the first seconds load and warm caches

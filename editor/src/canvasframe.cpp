@@ -7,15 +7,15 @@
 #include "gl/statemanager.h"
 #include "texturepreviewcanvas.h"
 
-CCanvasFrames::CCanvasFrames(wxWindow* canvas, int period, DrawFunction draw, int timerId)
-    : m_canvas(canvas), m_period(period), m_draw(std::move(draw)), m_timer(this, timerId)
+CCanvasFrames::CCanvasFrames(wxWindow* canvas, DrawFunction draw, int timerId)
+    : m_canvas(canvas), m_draw(std::move(draw)), m_timer(this, timerId)
 {
     // Bound to this handler, not to the canvas: wx drops the bindings when
     // this handler is destroyed, so no event reaches a half-destroyed canvas.
     m_canvas->Bind(wxEVT_PAINT, &CCanvasFrames::OnPaint, this);
     m_canvas->Bind(wxEVT_ERASE_BACKGROUND, &CCanvasFrames::OnEraseBackground, this);
+    m_canvas->Bind(wxEVT_SIZE, &CCanvasFrames::OnSize, this);
     Bind(wxEVT_TIMER, &CCanvasFrames::OnTimer, this, m_timer.GetId());
-    m_timer.StartOnce(m_period);
 }
 
 CCanvasFrames::~CCanvasFrames()
@@ -27,6 +27,17 @@ void CCanvasFrames::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(m_canvas);
     m_draw();
+    if (m_resized) {
+        m_resized = false;
+        m_canvas->Refresh(false);
+    }
+}
+
+void CCanvasFrames::OnSize(wxSizeEvent& event)
+{
+    event.Skip(); // the canvas's own size handling
+    m_resized = true;
+    m_canvas->Refresh(false);
 }
 
 void CCanvasFrames::OnEraseBackground(wxEraseEvent&)
@@ -52,7 +63,10 @@ void CCanvasFrames::SetRunning(bool running)
 void CCanvasFrames::OnTimer(wxTimerEvent&)
 {
     const long long start = Clock_RealTime();
-    m_draw();
+    if (m_tick)
+        m_tick();
+    else
+        m_draw();
     // The draw may have stopped the timer, or stopped and started it again.
     if (!m_running || m_timer.IsRunning())
         return;

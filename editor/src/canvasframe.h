@@ -4,13 +4,21 @@
 // CCanvasFrames drives the frames of one canvas (the preview, the panels'
 // small canvases): every paint draws a frame, background erases are
 // swallowed (each frame covers every pixel, and erasing would flicker), and a
-// one-shot timer draws a frame a period after the previous timer frame began,
-// and at least 1 ms after it ended. The timer is armed again only once its
-// frame is drawn: a repeating timer whose frames take longer than its period
-// is always due, and the toolkit's layout and drawing, which wait for the
-// event loop to be idle, would never run. A stopped timer leaves the drawing
-// to paints. Its handlers leave the canvas when it goes, so it may be deleted
-// at any point of the canvas's destruction.
+// size change asks for a paint. Only a canvas whose picture moves by itself
+// (the playing preview) runs the timer: it starts stopped, and while running,
+// a one-shot timer draws a frame (or runs the tick that decides whether one
+// is due) a period after the previous timer frame began, and at least 1 ms
+// after it ended. The timer is armed again only once its frame is drawn: a repeating
+// timer whose frames take longer than its period is always due, and the
+// toolkit's layout and drawing, which wait for the event loop to be idle,
+// would never run. A canvas that shows nothing new stays asleep: its owner
+// asks for a paint (wxWindow::Refresh) when something it draws has changed.
+// The handlers leave the canvas when it goes, so it may be deleted at any
+// point of the canvas's destruction.
+//
+// After a size change the canvas draws twice: the software rasteriser takes a
+// window's new size at a swap, so the first frame after it may still land in
+// the buffer of the old size.
 //
 // Pixel space is the panels' 2D: x to the right and y downwards from the top
 // left of the client area, one unit a pixel, shifted by the canvas's scroll
@@ -32,11 +40,13 @@ class CCanvasFrames : public wxEvtHandler {
 public:
     typedef std::function<void()> DrawFunction;
 
-    // Binds canvas's paint and erase events and starts the timer: draw runs
-    // for every paint and period ms after each timer frame.
-    CCanvasFrames(wxWindow* canvas, int period, DrawFunction draw, int timerId = wxID_ANY);
+    // Binds canvas's paint, erase and size events: draw runs for every paint.
+    // The timer stays stopped until SetRunning(true).
+    CCanvasFrames(wxWindow* canvas, DrawFunction draw, int timerId = wxID_ANY);
     ~CCanvasFrames() override; // stops the timer
 
+    // The timer runs tick instead of draw: it decides whether a frame is due.
+    void SetTick(DrawFunction tick) { m_tick = std::move(tick); }
     // The period of the next timer frames, ms (at least 1).
     void SetPeriod(int period);
     int GetPeriod() const { return m_period; }
@@ -47,13 +57,16 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
 
-    wxWindow* m_canvas; // not owned; outlives this
-    int m_period;       // ms from the start of one timer frame to the next
-    bool m_running = true;
+    wxWindow* m_canvas;   // not owned; outlives this
+    int m_period = 1;     // ms from the start of one timer frame to the next
+    bool m_running = false;
+    bool m_resized = false; // a size change waits for its second frame
     DrawFunction m_draw;
-    wxTimer m_timer;    // one-shot, owned by this handler
+    DrawFunction m_tick;  // may be empty: the timer draws
+    wxTimer m_timer;      // one-shot, owned by this handler
 };
 
 // Viewport over the whole client area of width x height pixels.

@@ -11,7 +11,9 @@
 #include "frame.h"
 #include "gl/statemanager.h"
 #include "particle/effectinstance.h"
+#include "platform/platform.h"
 #include "renderer/renderer.h"
+#include "texturepreviewcanvas.h"
 
 namespace {
 
@@ -97,7 +99,10 @@ CEffectPreview::CEffectPreview(CMainFrame* frame, CEffectDocument& document)
     Bind(wxEVT_LEAVE_WINDOW, &CEffectPreview::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CEffectPreview::OnKey, this);
 
-    m_frames = new CCanvasFrames(this, FramePeriod(), [this] { OnTimerFrame(); }, EFFECTPREVIEW_ID);
+    m_frames = new CCanvasFrames(this, [this] { Render(); }, EFFECTPREVIEW_ID);
+    m_frames->SetTick([this] { OnTimerFrame(); });
+    m_frames->SetPeriod(FramePeriod());
+    m_frames->SetRunning(m_transport.IsPlaying());
     m_document.AddListener(this);
 }
 
@@ -284,6 +289,8 @@ void CEffectPreview::FirstFrame()
 
     if (m_emitPending)
         Restart();
+    // The panels could not draw before the renderer started.
+    CTexturePreviewCanvas::RedrawAll();
 }
 
 void CEffectPreview::ReleaseGraphics()
@@ -323,6 +330,8 @@ void CEffectPreview::Render(bool swap)
     }
     m_scene.DrawFrame(false);
     ++m_framesDrawn;
+    // Shader thumbnails move with the clock this frame has moved.
+    CTexturePreviewCanvas::RedrawAnimated();
 
     CParticleManager& particles = ParticleManager();
     m_frame->SetStatusActiveSystems(particles.GetNumLive());
@@ -331,6 +340,12 @@ void CEffectPreview::Render(bool swap)
 
     if (swap)
         SwapBuffers();
+    if (m_framesDrawn == 1) {
+        // The start-up figure of the idle benchmark, and a hint for a slow start.
+        const long long age = Platform_GetProcessAgeMs();
+        if (age >= 0)
+            Console().Print(" - First frame drawn %lld ms after the start\n", age);
+    }
 }
 
 void CEffectPreview::ReloadResources()
@@ -355,6 +370,7 @@ void CEffectPreview::ReloadResources()
 
     Renderer::GetInstance().SetResolution(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height));
     EmitEffect();
+    CTexturePreviewCanvas::RedrawAll();
 }
 
 void CEffectPreview::OnSize(wxSizeEvent& event)

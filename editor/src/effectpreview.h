@@ -20,6 +20,9 @@
 // second; while paused it stops (a paint, a camera move or a transport
 // command draws the one frame that changes); while the window is minimised or
 // the canvas hidden it only looks, a few times a second, whether it is back.
+// After each frame the animated panel canvases (shader squares) follow the
+// clock the frame moved; the first frame logs how long after the process's
+// start it was drawn.
 //
 // The canvas writes status fields of the main frame: the camera pan after
 // every mouse event; the live system count, the frame rate, the runtime

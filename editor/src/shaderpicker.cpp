@@ -43,6 +43,7 @@ CShadersDock::CShadersDock(CMainFrame* parent)
                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "treeCtrl");
     m_thumbnails = new CTexturePreviewCanvas(splitter, parent->GetPreview());
     m_thumbnails->SetScrollPageSize(1, SHADERPICKER_CELL_HEIGHT);
+    m_thumbnails->SetAnimated(true);
     m_thumbnails->SetRenderCallback(this, &CShadersDock::RenderThumbnails);
     m_thumbnails->SetMouseCallback(this, &CShadersDock::OnThumbnailMouse);
     splitter->SplitVertically(m_tree, m_thumbnails, SHADERPICKER_SASH);
@@ -120,6 +121,7 @@ wxTreeItemId CShadersDock::FindItem(const wxString& name) const
 std::optional<wxString> CShadersDock::PickShader(const wxString& current)
 {
     m_shaderName = current;
+    m_thumbnails->Refresh(false); // the outline
     if (!current.empty()) {
         const wxTreeItemId item = FindItem(current);
         if (item.IsOk()) {
@@ -167,6 +169,7 @@ void CShadersDock::OnSelectionChanged(wxTreeEvent& event)
     m_shown.clear();
     Collect(item, PathPrefix(item));
     m_shownCount = m_shown.size();
+    m_thumbnails->Refresh(false);
 }
 
 void CShadersDock::Pick(const wxString& name)
@@ -262,6 +265,7 @@ void CShadersDock::OnThumbnailMouse(CTexturePreviewCanvas*, wxMouseEvent& event)
     if (type != wxEVT_LEFT_DOWN && type != wxEVT_LEFT_DCLICK)
         return;
     const int cell = CellAt(event.GetX(), event.GetY());
+    m_thumbnails->Refresh(false); // the outline moves
     if (cell < 0) {
         m_shaderName.clear(); // a double click on empty space does not end the dialog
         return;

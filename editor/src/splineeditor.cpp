@@ -111,6 +111,7 @@ void CSplineEditor::OnDefinitionsChanging()
     ClearSplines();
     SetDataSource(nullptr);
     m_mouseDown = false;
+    Redraw();
 }
 
 void CSplineEditor::OnSelectionChanged(int)
@@ -120,8 +121,17 @@ void CSplineEditor::OnSelectionChanged(int)
 
 void CSplineEditor::OnDefinitionEdited(int index, CEffectDocumentListener*, bool)
 {
-    if (index == m_document.GetSelection() && m_dataSource)
+    if (index == m_document.GetSelection() && m_dataSource) {
         ResyncCurves();
+        Redraw();
+    }
+}
+
+void CSplineEditor::Redraw()
+{
+    // The tools are made before the graph, and may change before it exists.
+    if (m_canvas)
+        m_canvas->Refresh(false);
 }
 
 void CSplineEditor::ShowSystem(ParticleEffectSystem* system)
@@ -223,6 +233,7 @@ void CSplineEditor::ResetCurves()
     m_curveChoice->Clear();
     m_fillingChoices = false;
     SelectCurve(-1);
+    Redraw();
 }
 
 void CSplineEditor::ClearSplines()
@@ -318,6 +329,7 @@ void CSplineEditor::SelectCurve(int index)
         m_toolbar->ToggleTool(linear ? ID_SPLINE_LINEAR : ID_SPLINE_SMOOTH, true);
     }
     m_fillingChoices = false;
+    Redraw();
 }
 
 void CSplineEditor::SetCurveKind(bool smooth)
@@ -374,6 +386,7 @@ void CSplineEditor::OnTool(wxCommandEvent& event)
         ASSERTMSG(false, "Invalid radio selection value for grid size tool group.");
         break;
     }
+    Redraw();
 }
 
 void CSplineEditor::OnPropertyChoice(wxCommandEvent&)
@@ -435,6 +448,16 @@ int CSplineEditor::HitCurve(int x, int y, int w, int h) const
 }
 
 void CSplineEditor::OnGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event)
+{
+    const bool wasDown = m_mouseDown;
+    HandleGraphMouse(canvas, event);
+    // Presses, releases and drags may change the graph; a move with no button
+    // down changes nothing.
+    if (event.GetEventType() != wxEVT_MOTION || wasDown || m_mouseDown)
+        Redraw();
+}
+
+void CSplineEditor::HandleGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event)
 {
     const int x = event.GetX(), y = event.GetY();
     const int w = canvas->GetWidth(), h = canvas->GetHeight();

@@ -20,6 +20,9 @@
 // (t w, (1 - v) h); the pointer (x, y) reads as t = x / (w - 1),
 // v = 1 - y / (h - 1), or, with snapping, as the nearest half grid cell.
 //
+// The graph draws when what it shows changes: the shown system or property,
+// the curve, a tool, an edit (undo and redo too), a press, release or drag.
+//
 // The editor never restarts the preview. User-interface thread only.
 #pragma once
 
@@ -125,6 +128,9 @@ private:
 
     // Reads every curve pointer from its slot again.
     void ResyncCurves();
+    // Asks the graph for a frame.
+    void Redraw();
+    void HandleGraphMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event);
     // One step of the document over the shown system's record.
     void Edit(const wxString& name, const std::function<void()>& change);
     void CreateTools(wxImageList* images);

@@ -28,6 +28,7 @@ CSystemsDock::CSystemsDock(CMainFrame* parent, CEffectDocument& document)
                                  "panel");
     m_canvas = new CTexturePreviewCanvas(panel, parent->GetPreview());
     m_canvas->SetScrollPageSize(1, SYSTEMSDOCK_ROW_HEIGHT);
+    m_canvas->SetAnimated(true);
     m_canvas->SetRenderCallback(this, &CSystemsDock::Render);
     m_canvas->SetMouseCallback(this, &CSystemsDock::OnMouse);
     m_canvas->Bind(wxEVT_KEY_DOWN, &CSystemsDock::OnKey, this);
@@ -38,6 +39,32 @@ CSystemsDock::CSystemsDock(CMainFrame* parent, CEffectDocument& document)
     sizer->Add(m_canvas, 1, wxEXPAND);
     panel->SetSizer(sizer);
     SetClient(panel);
+    m_document.AddListener(this);
+}
+
+CSystemsDock::~CSystemsDock()
+{
+    m_document.RemoveListener(this);
+}
+
+void CSystemsDock::OnEffectReplaced()
+{
+    m_canvas->Refresh(false);
+}
+
+void CSystemsDock::OnSystemsChanged()
+{
+    m_canvas->Refresh(false);
+}
+
+void CSystemsDock::OnDefinitionEdited(int, CEffectDocumentListener*, bool)
+{
+    m_canvas->Refresh(false);
+}
+
+void CSystemsDock::OnSelectionChanged(int)
+{
+    m_canvas->Refresh(false);
 }
 
 int CSystemsDock::RowAt(int y, int scroll) const

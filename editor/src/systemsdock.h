@@ -14,12 +14,15 @@
 // the document, as the same commands of the Effect menu are.
 //
 // The dock keeps nothing about the effect: every frame reads the document's
-// effect and selection afresh. User-interface thread only.
+// effect and selection afresh. It draws when the document says the effect,
+// its systems, a definition or the selection changed, and, as the shader
+// squares move with the clock, after each preview frame that moved it.
+// User-interface thread only.
 #pragma once
 
 #include "docking/dockwindow.h"
+#include "effectdocument.h"
 
-class CEffectDocument;
 class CMainFrame;
 class CTexturePreviewCanvas;
 class wxContextMenuEvent;
@@ -30,9 +33,10 @@ class wxMouseEvent;
 #define SYSTEMSDOCK_THUMB_SIZE 64 // pixels of the shader square
 #define SYSTEMSDOCK_MARGIN 4      // pixels from the row's top left to the square
 
-class CSystemsDock : public CDockWindow {
+class CSystemsDock : public CDockWindow, private CEffectDocumentListener {
 public:
     CSystemsDock(CMainFrame* parent, CEffectDocument& document);
+    ~CSystemsDock() override;
 
     CTexturePreviewCanvas* GetCanvas() const { return m_canvas; }
     // The system under canvas pixel row y with the scroll offset scroll, or -1.
@@ -43,6 +47,12 @@ public:
     bool RunCommand(int id);
 
 private:
+    // CEffectDocumentListener: each asks for a frame.
+    void OnEffectReplaced() override;
+    void OnSystemsChanged() override;
+    void OnDefinitionEdited(int index, CEffectDocumentListener* source, bool restart) override;
+    void OnSelectionChanged(int selected) override;
+
     void Render(CTexturePreviewCanvas* canvas);
     void OnMouse(CTexturePreviewCanvas* canvas, wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);

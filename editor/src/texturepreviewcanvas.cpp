@@ -1,13 +1,22 @@
 #include "texturepreviewcanvas.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "canvasframe.h"
 #include "canvasstates.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "effectpreview.h"
 #include "renderer/renderer.h"
 #include "gl/statemanager.h"
+
+namespace {
+
+// Every canvas alive, for RedrawAll and RedrawAnimated.
+std::vector<CTexturePreviewCanvas*> s_canvases;
+
+} // namespace
 
 wxGLAttributes CTexturePreviewCanvas::DefaultAttributes()
 {
@@ -55,11 +64,13 @@ CTexturePreviewCanvas::CTexturePreviewCanvas(wxWindow* parent, CEffectPreview* s
     Bind(wxEVT_ENTER_WINDOW, &CTexturePreviewCanvas::OnMouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &CTexturePreviewCanvas::OnMouse, this);
 
-    m_frames = new CCanvasFrames(this, CANVAS_PERIOD, [this] { Render(); });
+    m_frames = new CCanvasFrames(this, [this] { Render(); });
+    s_canvases.push_back(this);
 }
 
 CTexturePreviewCanvas::~CTexturePreviewCanvas()
 {
+    s_canvases.erase(std::remove(s_canvases.begin(), s_canvases.end(), this), s_canvases.end());
     delete m_frames;
     m_frames = nullptr;
     CanvasStates_Unregister(this);
@@ -98,10 +109,26 @@ bool CTexturePreviewCanvas::Render(bool swap)
 
     if (m_renderCallback)
         m_renderCallback(this);
+    m_drawnAt = Clock_Now();
+    ++m_framesDrawn;
 
     if (swap)
         SwapBuffers();
     return true;
+}
+
+void CTexturePreviewCanvas::RedrawAll()
+{
+    for (CTexturePreviewCanvas* canvas : s_canvases)
+        canvas->Refresh(false);
+}
+
+void CTexturePreviewCanvas::RedrawAnimated()
+{
+    const long long now = Clock_Now();
+    for (CTexturePreviewCanvas* canvas : s_canvases)
+        if (canvas->m_animated && canvas->m_drawnAt != now && canvas->IsShownOnScreen())
+            canvas->Refresh(false);
 }
 
 void CTexturePreviewCanvas::SetVirtualSize(int width, int height)
@@ -171,6 +198,7 @@ void CTexturePreviewCanvas::OnScroll(wxScrollWinEvent& event)
         offset = event.GetPosition(); // thumb track and thumb release
     event.Skip();
     UpdateScrollBars(); // clamps the offset to the content
+    Refresh(false);
 }
 
 void CTexturePreviewCanvas::OnMouse(wxMouseEvent& event)

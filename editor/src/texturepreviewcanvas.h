@@ -4,12 +4,19 @@
 // Each canvas has a GL context of its own, created with the preview's context
 // as share context, so the engine's textures, shaders and fonts draw in it;
 // and a render-state record of its own (canvasstates.h), made on its first
-// frame. It draws nothing itself: on every paint and every timer tick
-// (CANVAS_PERIOD ms after the previous tick's frame) it makes its context
+// frame. It draws nothing itself: on every paint it makes its context
 // current, selects its record, sets the viewport over the client area and
 // calls its owner's render callback; every mouse event goes to the owner's
 // mouse callback. Nothing renders before the preview's first frame has
 // started the renderer, nor while the canvas is not on screen.
+//
+// A canvas draws only when something it shows may have changed: a paint
+// from the window system, a size change, a scroll, its owner's Refresh
+// after an edit, RedrawAll once the renderer has started or reloaded its
+// resources. A canvas marked animated (its pictures are shaders, which move
+// with the engine's clock) also draws when RedrawAnimated finds the clock
+// moved since its last frame; the preview calls that after each of its
+// frames, so a paused or minimised editor leaves every canvas asleep.
 //
 // The canvas never changes the engine's capability switches
 // (r_ext_shaderObjects and the others): the preview's first frame sets them
@@ -26,12 +33,10 @@
 #include <functional>
 
 #include <wx/glcanvas.h>
-#include <wx/timer.h>
 
 class CCanvasFrames;
 class CEffectPreview;
 
-#define CANVAS_PERIOD 16 // ms from the end of one timer frame to the next
 #define CANVAS_MIN_SIZE 10 // pixels, both directions
 
 class CTexturePreviewCanvas : public wxGLCanvas {
@@ -79,6 +84,16 @@ public:
     // swapped (swap false).
     bool Render(bool swap = true);
 
+    // What the canvas shows moves with the engine's clock.
+    void SetAnimated(bool animated) { m_animated = animated; }
+    bool IsAnimated() const { return m_animated; }
+    // Asks every canvas for a paint: the renderer started, or the resources
+    // they draw were loaded again.
+    static void RedrawAll();
+    // Asks every animated canvas whose last frame showed another clock
+    // reading than now for a paint.
+    static void RedrawAnimated();
+
     wxGLContext* GetContext() const { return m_context; }
     bool IsInitialised() const { return m_initialised; }
     int GetStateContext() const { return m_stateContext; }
@@ -90,6 +105,8 @@ public:
     int GetScrollY() const { return m_scrollY; }
     int GetPageX() const { return m_pageX; }
     int GetPageY() const { return m_pageY; }
+    // Frames drawn so far (tests see when the canvas draws).
+    long long GetFramesDrawn() const { return m_framesDrawn; }
 
 private:
     void OnSize(wxSizeEvent& event);
@@ -98,7 +115,10 @@ private:
     void FirstFrame();
     void UpdateScrollBars();
 
-    CCanvasFrames* m_frames;          // owned; paints and the timer frames, CANVAS_PERIOD apart
+    CCanvasFrames* m_frames;          // owned; the paints
+    bool m_animated = false;          // draws again when the clock moved
+    long long m_drawnAt = -1;         // the clock's reading at the last frame; -1 before it
+    long long m_framesDrawn = 0;
     bool m_initialised = false;       // the first frame has made the state record
     int m_stateContext = -1;          // state manager record; -1 before the first frame or when none was left
     int m_width = 0;                  // client size, pixels

@@ -22,7 +22,9 @@ namespace {
 
 const int SPEED_COUNT = 6;
 const int NORMAL_SPEED = 3; // 1x
-const int TIME_SLIDER_WIDTH = 150;
+// Pixels. Narrow enough that the whole main toolbar fits a 1024-pixel window.
+const int TIME_SLIDER_WIDTH = 90;
+const int TIME_TEXT_WIDTH = 60; // "999.999 s"
 
 // The nearest speed of the list.
 int SpeedIndex(double speed)
@@ -86,6 +88,7 @@ void CTransportControls::AddTools(wxToolBar* tools)
         CLocale_Format(text, sizeof(text), "%gx", speed);
         speeds.Add(text);
     }
+    // As wide as its longest speed: narrower, the toolkit cuts "0.25x" short.
     m_speed = new wxChoice(tools, ID_SPEED, wxDefaultPosition, wxDefaultSize, speeds, 0, wxDefaultValidator, "speed");
     m_speed->SetSelection(NORMAL_SPEED);
     m_speed->SetToolTip("Speed of the effect");
@@ -94,7 +97,8 @@ void CTransportControls::AddTools(wxToolBar* tools)
                           wxSize(TIME_SLIDER_WIDTH, -1), wxSL_HORIZONTAL, wxDefaultValidator, "time");
     m_time->SetToolTip("Time of the effect: drag to go to a moment");
     tools->AddControl(m_time, "Time");
-    m_timeText = new wxStaticText(tools, ID_TIME_TEXT, "0.000 s", wxDefaultPosition, wxSize(64, -1), 0, "timeText");
+    m_timeText = new wxStaticText(tools, ID_TIME_TEXT, "0.000 s", wxDefaultPosition,
+                                  wxSize(TIME_TEXT_WIDTH, -1), 0, "timeText");
     tools->AddControl(m_timeText, "Time Text");
     tools->ToggleTool(ID_PLAY_PAUSE, true);
 }
