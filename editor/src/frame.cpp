@@ -24,6 +24,7 @@
 #include "docking/layoutmanager.h"
 #include "editorimages.h"
 #include "effectpreview.h"
+#include "exportdialog.h"
 #include "livereload.h"
 #include "gl/statemanager.h"
 #include "propertiesdock.h"
@@ -182,6 +183,8 @@ void CMainFrame::CreateMenus()
     file->Append(wxID_SAVE, "&Save\tAlt-S", "Save Effect File");
     file->Append(wxID_SAVEAS, "&Save As...\tCtrl-Alt-S", "Save Material File as a new file");
     file->AppendSeparator();
+    file->Append(ID_EXPORT, "&Export...\tCtrl-E", "Render the effect into an image sequence or a sprite sheet");
+    file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit\tAlt-X", "Quit Vorlume");
 
     // "E&dit": Alt-E is the Effect menu's, and Show/Hide Systems' too.
@@ -247,6 +250,7 @@ void CMainFrame::CreateMenus()
     Bind(wxEVT_MENU, &CMainFrame::OnOpenRecent, this, wxID_FILE1, wxID_FILE1 + EDITOR_MAX_RECENT_FILES - 1);
     Bind(wxEVT_MENU, &CMainFrame::OnSave, this, wxID_SAVE);
     Bind(wxEVT_MENU, &CMainFrame::OnSaveAs, this, wxID_SAVEAS);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExportDialog_Run(*this); }, ID_EXPORT);
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxID_EXIT);
     Bind(wxEVT_MENU, &CMainFrame::OnUndo, this, wxID_UNDO);
     Bind(wxEVT_MENU, &CMainFrame::OnRedo, this, wxID_REDO);

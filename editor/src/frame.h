@@ -37,6 +37,7 @@
 #include "effectdocument.h"
 
 class wxFileDialog;
+class wxProgressDialog;
 class wxFileHistory;
 class wxImageList;
 class wxMenu;
@@ -46,6 +47,7 @@ class wxStatusBar;
 class CConsole;
 class CDockWindow;
 class CEffectPreview;
+class CExportDialog;
 class CLayoutManager;
 class CPropertiesDock;
 class CShadersDock;
@@ -73,6 +75,7 @@ enum EEditorCommand {
     ID_SHOW_GRAPH = 10006,
     ID_RESET_VIEW = 10007,
     ID_RESET_LAYOUT = 10008,
+    ID_EXPORT = 10009,
     ID_EMIT = 10053,
     ID_MOVE_NONE = 10054,
     ID_MOVE_LINE = 10055,
@@ -104,6 +107,10 @@ public:
     virtual int RunFileDialog(wxFileDialog& dialog, wxString& path);
     // The modal result: wxID_OK, or wxID_YES, wxID_NO and wxID_CANCEL for a question.
     virtual int RunMessageDialog(wxMessageDialog& dialog);
+    // File > Export's settings; wxID_OK exports with the dialog's fields.
+    virtual int RunExportDialog(CExportDialog& dialog);
+    // Moves a progress dialog on to value with message; false once the user cancelled.
+    virtual bool UpdateProgress(wxProgressDialog& dialog, int value, const wxString& message);
 };
 
 class CMainFrame : public wxFrame, private CEffectDocumentListener {

@@ -13,8 +13,8 @@
 // The frame is the editor preview's own (scene/previewscene.h): the
 // background, the orbit camera looking at the origin (pitch, yaw, distance),
 // the ground grid, the effect started as an instance at time 0 and advanced
-// on the fixed clock, the renderer's end of frame; the window is then read
-// and written.
+// on the fixed clock, the renderer's end of frame; the renderer's offscreen
+// target is then read and written.
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,10 +65,7 @@ const char* const RENDER_USAGE =
     "           effect is already running and the flipbook loops without a pop\n";
 
 struct RenderOptions {
-    SceneExportSettings settings;    // fps, duration, seed, sheet, alpha, loop
-    int width = 640;                 // pixels, 1..PREVIEWSCENE_MAX_SIZE
-    int height = 480;
-    float camera[3] = {20, 0, 20};   // pitch and yaw in degrees, distance in world units
+    SceneExportSettings settings;    // size, fps, duration, seed, sheet, alpha, loop, camera
     int background = BACKGROUND_NONE;
     float clearColor[3] = {0.5f, 0.5f, 0.5f}; // the preview's mid grey
     std::string effect;
@@ -133,7 +130,7 @@ bool ParseOptions(const std::vector<std::string>& args, RenderOptions& options, 
         } else if (arg == "--out") {
             options.out = value;
         } else if (arg == "--size") {
-            if (!PreviewScene_ParseSize(value, options.width, options.height)) {
+            if (!PreviewScene_ParseSize(value, options.settings.width, options.settings.height)) {
                 error = "--size takes WIDTHxHEIGHT, 1 to " + std::to_string(PREVIEWSCENE_MAX_SIZE) + " pixels each";
                 return false;
             }
@@ -163,7 +160,7 @@ bool ParseOptions(const std::vector<std::string>& args, RenderOptions& options, 
                 return false;
             }
             for (size_t k = 0; k < list.size(); ++k)
-                options.camera[k] = static_cast<float>(list[k]);
+                options.settings.orbit[k] = static_cast<float>(list[k]);
         } else if (arg == "--sheet") {
             const size_t x = value.find('x');
             double columns = 0, rows = 0;
@@ -223,7 +220,7 @@ bool ParseOptions(const std::vector<std::string>& args, RenderOptions& options, 
         error = "--alpha renders without a background; --background cannot be given with it";
         return false;
     }
-    return SceneExport_Check(options.settings, options.width, options.height, error);
+    return SceneExport_Check(options.settings, error);
 }
 
 } // namespace
@@ -231,6 +228,7 @@ bool ParseOptions(const std::vector<std::string>& args, RenderOptions& options, 
 int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& args)
 {
     RenderOptions options;
+    options.settings.useOrbit = true; // the command line's camera is always an orbit, --camera or the default
     std::string error;
     if (!ParseOptions(args, options, error)) {
         std::fprintf(stderr, "vorlume-cli render: %s\n%s", error.c_str(), RENDER_USAGE);
@@ -254,7 +252,8 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
         return 1;
     }
     COffscreenContext context;
-    if (!context.Create(options.width, options.height) || !context.MakeCurrent()) {
+    const int width = options.settings.width, height = options.settings.height;
+    if (!context.Create(width, height) || !context.MakeCurrent()) {
         Console().PrintError("No OpenGL context for rendering: %s\n", context.Error().c_str());
         Cli_StopEngine();
         return 1;
@@ -264,8 +263,7 @@ int Cli_Render(const CliOptions& cliOptions, const std::vector<std::string>& arg
     CPreviewScene scene;
     scene.SetBackground(options.background);
     scene.SetClearColor(options.clearColor[0], options.clearColor[1], options.clearColor[2]);
-    scene.SetOrbit(options.camera[0], options.camera[1], options.camera[2]);
-    scene.StartGraphics(options.width, options.height);
+    scene.StartGraphics(width, height);
     // After the scene's start-up, so that a line can switch off what it
     // switched on (r_ext_shaderObjects 0 renders the fixed-function stages).
     for (const std::string& line : options.lines)

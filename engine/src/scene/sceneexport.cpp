@@ -12,8 +12,10 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "gl/glfunctions.h"
+#include "gl/statemanager.h"
 #include "particle/particleeffect.h"
-#include "scene/previewscene.h"
+#include "renderer/renderer.h"
 #include "texture/image.h"
 
 namespace {
@@ -41,23 +43,74 @@ long long WarmUpStep(const SceneExportSettings& settings)
     return std::max(1LL, 1000LL / std::max(settings.fps, 1));
 }
 
+// The frame the renderer has just finished, from its offscreen target (the
+// attachment the scene was drawn into), or from the window without one.
+bool ReadFrame(Image& frame)
+{
+    const Renderer& renderer = Renderer::GetInstance();
+    const GLuint target = renderer.GetFrameBufferObject().GetId();
+    StateManager& states = States();
+    if (!states.Caps().framebufferObject || !target) {
+        frame.ReadFrameBuffer();
+        return !frame.IsEmpty();
+    }
+    states.BindFramebuffer(target);
+    GL().ReadBuffer(GL_COLOR_ATTACHMENT0_EXT + renderer.GetFrameTarget());
+    frame.ReadFrameBuffer();
+    states.BindFramebuffer(0);
+    return !frame.IsEmpty();
+}
+
+// The largest frame side the driver draws into: the offscreen target's
+// textures and depth buffer, and the viewport, must all hold it.
+int DriverMaxSide()
+{
+    const GLFunctions& gl = GL();
+    GLint texture = 0, renderBuffer = 0, viewport[2] = {0, 0};
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderBuffer);
+    gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::min({static_cast<int>(texture), static_cast<int>(renderBuffer), static_cast<int>(viewport[0]),
+                     static_cast<int>(viewport[1])});
+}
+
+// Whether the scene can draw and read back frames of the settings' size on
+// the current context; otherwise false and the reason.
+bool CheckDriver(const CPreviewScene& scene, const SceneExportSettings& settings, std::string& reason)
+{
+    if (!States().Caps().framebufferObject || !Renderer::GetInstance().GetFrameBufferObject().GetId()) {
+        if (settings.width == scene.GetWidth() && settings.height == scene.GetHeight())
+            return true;
+        reason = "without framebuffer objects the frames must have the window's size, " +
+                 std::to_string(scene.GetWidth()) + "x" + std::to_string(scene.GetHeight());
+        return false;
+    }
+    const int side = DriverMaxSide();
+    if (side > 0 && (settings.width > side || settings.height > side)) {
+        reason = "the graphics driver draws frames of at most " + std::to_string(side) + " pixels a side";
+        return false;
+    }
+    return true;
+}
+
 // One frame at the clock's time: 24 bits over the scene's background, or
 // 32 bits with the coverage solved from a render over black and one over white.
 bool DrawFrame(CPreviewScene& scene, ESpriteSheetAlpha alpha, Image& frame)
 {
     if (alpha == SPRITESHEET_OPAQUE) {
         scene.DrawFrame(false);
-        frame.ReadFrameBuffer();
-        return !frame.IsEmpty();
+        return ReadFrame(frame);
     }
     // The second draw is at the same time: the scene does not advance again.
     Image overBlack, overWhite;
     scene.SetClearColor(0.0f, 0.0f, 0.0f);
     scene.DrawFrame(false);
-    overBlack.ReadFrameBuffer();
+    if (!ReadFrame(overBlack))
+        return false;
     scene.SetClearColor(1.0f, 1.0f, 1.0f);
     scene.DrawFrame(false);
-    overWhite.ReadFrameBuffer();
+    if (!ReadFrame(overWhite))
+        return false;
     if (!SpriteSheet_SolveAlpha(overBlack, overWhite, frame))
         return false;
     if (alpha == SPRITESHEET_STRAIGHT)
@@ -85,23 +138,37 @@ bool WriteText(const std::string& path, const std::string& text)
     return true;
 }
 
-// The scene's view settings that an export with alpha changes.
+// The scene's settings that an export changes: its size, its camera, and
+// with alpha the background, the grid and the clear colour.
 struct SavedView {
     explicit SavedView(CPreviewScene& scene)
-        : m_scene(scene), m_background(scene.GetBackground()), m_grid(scene.GetShowGrid())
+        : m_scene(scene),
+          m_width(scene.GetWidth()),
+          m_height(scene.GetHeight()),
+          m_background(scene.GetBackground()),
+          m_grid(scene.GetShowGrid())
     {
         std::copy(scene.GetClearColor(), scene.GetClearColor() + 3, m_clearColor);
+        std::copy(scene.GetPan(), scene.GetPan() + 3, m_pan);
+        std::copy(scene.GetRotation(), scene.GetRotation() + 3, m_rotation);
     }
     ~SavedView()
     {
+        if (m_scene.GetWidth() != m_width || m_scene.GetHeight() != m_height)
+            m_scene.Resize(m_width, m_height);
         m_scene.SetBackground(m_background);
         m_scene.SetShowGrid(m_grid);
         m_scene.SetClearColor(m_clearColor[0], m_clearColor[1], m_clearColor[2]);
+        std::copy(m_pan, m_pan + 3, m_scene.GetPan());
+        std::copy(m_rotation, m_rotation + 3, m_scene.GetRotation());
     }
     CPreviewScene& m_scene;
+    int m_width, m_height;
     int m_background;
     bool m_grid;
     float m_clearColor[3];
+    float m_pan[3];
+    float m_rotation[3];
 };
 
 } // namespace
@@ -137,11 +204,11 @@ long long SceneExport_GetWarmUp(const CParticleEffect& effect, const SceneExport
     return (longest + step - 1) / step * step;
 }
 
-SpriteSheetLayout SceneExport_GetLayout(const SceneExportSettings& settings, int width, int height)
+SpriteSheetLayout SceneExport_GetLayout(const SceneExportSettings& settings)
 {
     SpriteSheetLayout layout;
-    layout.frameWidth = width;
-    layout.frameHeight = height;
+    layout.frameWidth = settings.width;
+    layout.frameHeight = settings.height;
     layout.columns = std::max(settings.columns, 1);
     layout.rows = std::max(settings.rows, 1);
     layout.frameCount = SceneExport_GetFrameCount(settings);
@@ -151,8 +218,18 @@ SpriteSheetLayout SceneExport_GetLayout(const SceneExportSettings& settings, int
     return layout;
 }
 
-bool SceneExport_Check(const SceneExportSettings& settings, int width, int height, std::string& reason)
+bool SceneExport_Check(const SceneExportSettings& settings, std::string& reason)
 {
+    if (settings.width < 1 || settings.height < 1 || settings.width > PREVIEWSCENE_MAX_SIZE ||
+        settings.height > PREVIEWSCENE_MAX_SIZE) {
+        reason = "the frame size must be 1 to " + std::to_string(PREVIEWSCENE_MAX_SIZE) + " pixels each way";
+        return false;
+    }
+    if (settings.useOrbit && (!(settings.orbit[2] > 0) || !std::isfinite(settings.orbit[0]) ||
+                              !std::isfinite(settings.orbit[1]) || !std::isfinite(settings.orbit[2]))) {
+        reason = "the camera's distance must be above 0";
+        return false;
+    }
     if (!(settings.duration > 0) || !std::isfinite(settings.duration)) {
         reason = "the duration must be above 0 seconds";
         return false;
@@ -162,7 +239,7 @@ bool SceneExport_Check(const SceneExportSettings& settings, int width, int heigh
             reason = "a sheet has at most " + std::to_string(SCENEEXPORT_MAX_CELLS) + " columns and rows";
             return false;
         }
-        return SpriteSheet_CheckLayout(SceneExport_GetLayout(settings, width, height), reason);
+        return SpriteSheet_CheckLayout(SceneExport_GetLayout(settings), reason);
     }
     if (settings.fps < 1 || settings.fps > SCENEEXPORT_MAX_FPS) {
         reason = "the frame rate must be 1 to " + std::to_string(SCENEEXPORT_MAX_FPS);
@@ -202,7 +279,7 @@ ESceneExportResult SceneExport_Run(CPreviewScene& scene, CParticleEffect& effect
     if (written)
         written->clear();
     std::string reason;
-    if (!SceneExport_Check(settings, scene.GetWidth(), scene.GetHeight(), reason)) {
+    if (!SceneExport_Check(settings, reason) || !CheckDriver(scene, settings, reason)) {
         Console().PrintError("Unable to export: %s.\n", reason.c_str());
         return SCENEEXPORT_FAILED;
     }
@@ -220,9 +297,13 @@ ESceneExportResult SceneExport_Run(CPreviewScene& scene, CParticleEffect& effect
     const int count = SceneExport_GetFrameCount(settings);
     CSpriteSheet sheet;
     if (isSheet)
-        sheet.Create(SceneExport_GetLayout(settings, scene.GetWidth(), scene.GetHeight()));
+        sheet.Create(SceneExport_GetLayout(settings));
 
     SavedView saved(scene);
+    if (settings.width != scene.GetWidth() || settings.height != scene.GetHeight())
+        scene.Resize(settings.width, settings.height);
+    if (settings.useOrbit)
+        scene.SetOrbit(settings.orbit[0], settings.orbit[1], settings.orbit[2]);
     if (settings.alpha != SPRITESHEET_OPAQUE) {
         scene.SetBackground(BACKGROUND_NONE);
         scene.SetShowGrid(false);
@@ -280,12 +361,12 @@ ESceneExportResult SceneExport_Run(CPreviewScene& scene, CParticleEffect& effect
             !WriteText(hidden + "/sheet.json", SpriteSheet_DescribeJson(sheet.GetLayout(), "sheet.png")))
             result = SCENEEXPORT_FAILED;
     }
+    std::vector<std::string> moved; // by this loop: taken back when a later move fails
     for (const std::string& name : names) {
         const std::string from = hidden + "/" + name;
         const std::string to = folder + "/" + name;
         if (result == SCENEEXPORT_DONE && std::rename(from.c_str(), to.c_str()) == 0) {
-            if (written)
-                written->push_back(to);
+            moved.push_back(to);
             continue;
         }
         if (result == SCENEEXPORT_DONE) {
@@ -295,6 +376,13 @@ ESceneExportResult SceneExport_Run(CPreviewScene& scene, CParticleEffect& effect
         }
         std::remove(from.c_str());
     }
+    if (result != SCENEEXPORT_DONE) {
+        for (const std::string& path : moved)
+            std::remove(path.c_str());
+        moved.clear();
+    }
+    if (written)
+        written->insert(written->end(), moved.begin(), moved.end());
     rmdir(hidden.c_str());
     return result;
 }
