@@ -1,6 +1,7 @@
 #include "editorapp.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,24 @@ public:
 };
 
 CToolkitClipboard s_clipboard;
+
+// SIGINT, SIGTERM and SIGHUP close the main window as File > Exit does, so
+// unsaved work is asked about and a clean exit removes the autosave copies.
+// A second one ends the process at once, as the command-line tools do; the
+// autosave copy is then offered at the next start. The toolkit calls this
+// from its event loop (modal ones included), not from the signal itself.
+void OnStopSignal(int signal)
+{
+    static int received = 0;
+    if (++received > 1) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    Console().PrintWarning("Interrupted: closing the window; interrupt again to end at once.\n");
+    if (wxWindow* top = wxTheApp->GetTopWindow())
+        top->Close(false);
+}
 
 void ToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                    const wxString& message)
@@ -149,6 +168,10 @@ bool CEditorApp::OnInit()
     }
     if (!EditorApp_StartEngine())
         return false;
+    // In place of the engine's own handlers, whose flag nothing in a window
+    // program's event loop would look at.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        SetSignalHandler(signal, OnStopSignal);
     m_document.reset(new CEffectDocument);
     CMainFrame* frame = new CMainFrame(*m_document, EDITOR_TITLE, wxDefaultPosition, wxSize(640, 480));
     SetTopWindow(frame);

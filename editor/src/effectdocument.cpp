@@ -1,7 +1,6 @@
 #include "effectdocument.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -39,10 +38,7 @@ public:
 private:
     void OnPrint(const char* text)
     {
-        static const char ERROR_PREFIX[] = "^1Error: ";
-        static const char WARNING_PREFIX[] = "^14Warning: ";
-        if (std::strncmp(text, ERROR_PREFIX, sizeof(ERROR_PREFIX) - 1) != 0 &&
-            std::strncmp(text, WARNING_PREFIX, sizeof(WARNING_PREFIX) - 1) != 0)
+        if (!Console_IsProblem(text))
             return;
         std::string plain = Console_StripColors(text);
         while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r'))

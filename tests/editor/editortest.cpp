@@ -46,14 +46,19 @@ int CScriptedDialogs::RunMessageDialog(wxMessageDialog& dialog)
 
 namespace {
 
-// Dispatches at most a bounded number of pending events, then runs idle
-// processing (which deletes destroyed windows). Yield would never return:
-// the preview's 1 ms timer is always due again by the time a frame is drawn.
+// Dispatches at most a bounded number of pending events, then does what the
+// toolkit's own idle handler does: handles queued events (CallAfter, events
+// other objects queued) and runs idle processing (which deletes destroyed
+// windows). That idle handler itself never runs here: it has the lowest
+// priority, and Dispatch is only called while something more urgent is
+// pending. Yield would never return: the preview's 1 ms timer is always due
+// again by the time a frame is drawn.
 void PumpOnce()
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     for (int i = 0; i < 50 && loop && loop->Pending(); ++i)
         loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
 }
 

@@ -1,10 +1,11 @@
 // The real program under the test's X display: it starts, shows its window,
 // draws an effect named on its command line, quits on Alt-X and leaves its log
 // and layout file behind; real key presses undo, and quitting with unsaved
-// work asks first.
+// work asks first; an interrupt closes it as Exit does.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,26 @@ TEST_F(ExecutableTest, StartsShowsItsWindowAndQuitsWithAltX)
     EXPECT_NE(layout.find("<name>RightHost</name>"), std::string::npos);
 }
 
+// A terminal's Ctrl+C or a session's SIGTERM closes the window as Exit does
+// (with nothing unsaved, at once) and the program ends cleanly.
+TEST_F(ExecutableTest, InterruptClosesTheWindowCleanly)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string log = m_dir + "/signal" + std::to_string(signal) + ".log";
+        const pid_t pid = StartEditor(log, nullptr, m_dir);
+        ASSERT_GT(pid, 0);
+        const std::string window = FindMainWindow(pid);
+        EXPECT_FALSE(window.empty()) << "the main window never showed";
+        kill(pid, signal);
+        const int exitCode = XTest_WaitForExit(pid);
+        const std::string out = ReadFileText(log);
+        EXPECT_EQ(exitCode, 0) << out;
+        EXPECT_NE(out.find("Interrupted: closing the window"), std::string::npos) << out;
+        EXPECT_NE(out.find(" - Freeing Console...Done"), std::string::npos) << "no clean shutdown\n" << out;
+    }
+}
+
 TEST_F(ExecutableTest, OpensAnEffectFromTheCommandLineAndDrawsIt)
 {
     const std::string log = m_dir + "/fire.log";
@@ -153,7 +174,7 @@ TEST_F(ExecutableTest, RealKeysUndoAndQuittingWithUnsavedWorkAsksFirst)
     press(window, "alt+x");
     std::string question;
     for (int i = 0; i < 600 && question.empty(); ++i) {
-        const std::string windows = XTest_Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+        const std::string windows = XTest_Shell("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                                           " --name '^Vorlume v0.71$' 2>/dev/null");
         size_t start = 0;
         for (size_t end; (end = windows.find('\n', start)) != std::string::npos; start = end + 1)
@@ -218,9 +239,7 @@ size_t CountSystems(const std::string& effectText)
 // A crash with unsaved work and the next start: Ctrl-N adds a system, the
 // autosave writes it, SIGKILL ends the program; the next start offers the
 // work, Return takes the default (Recover), Alt-S saves it where it belongs.
-// Disabled until it passes: under load the Return key reaches the recovery
-// question before it is drawn, and the work is not taken up.
-TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
+TEST_F(ExecutableTest, KilledWithUnsavedWorkOffersItOnTheNextStart)
 {
     const std::string home = m_dir + "/home";
     std::filesystem::create_directories(home);
@@ -236,11 +255,7 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     const pid_t pid = StartEditorWith(first, {"--autosave", "1", effect}, home);
     ASSERT_GT(pid, 0);
     // Found by its title: the test process's own frames may still be known to the display.
-    auto findByTitle = [](pid_t owner) {
-        const std::string found = XTest_Shell("timeout 120 xdotool search --sync --onlyvisible --pid " +
-                                        std::to_string(owner) + " --name 'mine[.]fx' 2>/dev/null | head -1");
-        return found.substr(0, found.find('\n'));
-    };
+    auto findByTitle = [](pid_t owner) { return XTest_FindWindow(owner, "mine[.]fx"); };
     const std::string window = findByTitle(pid);
     ASSERT_FALSE(window.empty()) << ReadFileText(first);
     ASSERT_EQ(WaitForTitle(window, "Vorlume v0.71 - " + effect), "Vorlume v0.71 - " + effect);
@@ -252,7 +267,8 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
         copies = FilesUnder(home, "recovery-" + std::to_string(pid) + ".fx");
     }
     ASSERT_EQ(copies.size(), 1u) << "no autosaved copy\n" << ReadFileText(first);
-    EXPECT_EQ(CountSystems(ReadFileText(copies[0])), systems + 1);
+    const std::string autosaved = ReadFileText(copies[0]);
+    EXPECT_EQ(CountSystems(autosaved), systems + 1);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -261,10 +277,9 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     const std::string second = m_dir + "/second.log";
     const pid_t again = StartEditorWith(second, {}, home);
     ASSERT_GT(again, 0);
-    const std::string dialog = XTest_Shell("timeout 120 xdotool search --sync --onlyvisible --pid " +
-                                     std::to_string(again) + " --name '^Recover unsaved work$' 2>/dev/null | head -1");
-    ASSERT_FALSE(dialog.empty()) << "the work was not offered\n" << ReadFileText(second);
-    const std::string question = dialog.substr(0, dialog.find('\n'));
+    // The question is a window of its own: Return goes to it only once it shows.
+    const std::string question = XTest_FindWindow(again, "^Recover unsaved work$");
+    ASSERT_FALSE(question.empty()) << "the work was not offered\n" << ReadFileText(second);
     wxMilliSleep(500);
     XTest_Shell("import -window root " + m_dir + "/recover.png 2>/dev/null");
     press(question, "Return");
@@ -274,7 +289,9 @@ TEST_F(ExecutableTest, DISABLED_KilledWithUnsavedWorkOffersItOnTheNextStart)
     EXPECT_EQ(WaitForTitle(main, "Vorlume v0.71 - " + effect + "*"), "Vorlume v0.71 - " + effect + "*");
     press(main, "alt+s");
     EXPECT_EQ(WaitForTitle(main, "Vorlume v0.71 - " + effect), "Vorlume v0.71 - " + effect);
+    // The recovered work, written where it belongs: what the crashed session had.
     EXPECT_EQ(CountSystems(ReadFileText(effect)), systems + 1);
+    EXPECT_EQ(ReadFileText(effect), autosaved);
     press(main, "alt+x");
     EXPECT_EQ(XTest_WaitForExit(again), 0) << ReadFileText(second);
     // A clean exit leaves no copy and no marker, of either session.

@@ -2,10 +2,15 @@
 // (or the user is asked first), and a texture or a shader script shows in the
 // preview's pixels without a restart. The watcher is the real one (inotify);
 // a scratch folder joins the virtual file system ahead of the data folder.
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <wx/fswatcher.h>
 #include <wx/msgdlg.h>
 
 #include "core/console.h"
@@ -83,12 +88,45 @@ protected:
         ASSERT_TRUE(image.SaveTGA((m_dir + "/" + name).c_str(), true));
     }
     CLiveReload* Live() { return m_frame->GetLiveReload(); }
+    // Records the paths the watcher reports, ahead of the editor's own
+    // handler, which still gets every event.
+    void ObserveWatcher()
+    {
+        Live()->Bind(wxEVT_FSWATCHER, [this](wxFileSystemWatcherEvent& event) {
+            const bool rename = (event.GetChangeType() & wxFSW_EVENT_RENAME) != 0;
+            m_seen.push_back(std::string((rename ? event.GetNewPath() : event.GetPath()).GetFullPath().utf8_str()));
+            event.Skip();
+        });
+    }
+    // Pumps until the watcher has reported the file and the editor has dealt
+    // with every change it gathered.
+    bool WaitUntilHandled(const std::string& path)
+    {
+        return WaitUntil([&] {
+            return std::find(m_seen.begin(), m_seen.end(), path) != m_seen.end() && Live()->GetNumPending() == 0;
+        });
+    }
+    // Pumps until done, or until the deadline (generous: the software
+    // renderer under the sanitizers draws slowly, and the machine may be busy).
+    static bool WaitUntil(const std::function<bool()>& done, int seconds = 20)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        PumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, INT_MAX);
+        return done();
+    }
     // Pumps until the console shows text (without its colour codes).
     static bool WaitForConsole(CConsoleCapture& capture, const std::string& text)
     {
-        return PumpUntil([&] { return Plain(capture).find(text) != std::string::npos; }, 400);
+        return WaitUntil([&] { return Plain(capture).find(text) != std::string::npos; });
     }
     static std::string Plain(CConsoleCapture& capture) { return Console_StripColors(capture.All().c_str()); }
+    static int CountMessages(const CConsoleCapture& capture, const std::string& text)
+    {
+        int count = 0;
+        for (const std::string& message : capture.Messages())
+            count += Console_StripColors(message.c_str()).find(text) != std::string::npos;
+        return count;
+    }
     // Pixels of the preview's next frame that are close to the colour.
     int CountPixels(int r, int g, int b)
     {
@@ -108,19 +146,17 @@ protected:
     int WaitForPixels(int r, int g, int b, int minimum = 200)
     {
         int count = 0;
-        PumpUntil([&] { return (count = CountPixels(r, g, b)) >= minimum; }, 400);
+        WaitUntil([&] { return (count = CountPixels(r, g, b)) >= minimum; });
         return count;
     }
 
     std::string m_data;
+    std::vector<std::string> m_seen; // paths the watcher reported, in order
 };
 
 } // namespace
 
-// Disabled until found out: in the test process the watcher passes on no
-// change of the scratch folder, while the program itself reloads textures,
-// scripts and the effect file it watches the same way.
-TEST_F(LiveReloadTest, DISABLED_TexturesAndShaderScriptsShowInThePreviewWithoutARestart)
+TEST_F(LiveReloadTest, TexturesAndShaderScriptsShowInThePreviewWithoutARestart)
 {
     WriteSolid("live/green.tga", 0, 255, 0);
     WriteSolid("live/blue.tga", 0, 0, 255);
@@ -128,7 +164,7 @@ TEST_F(LiveReloadTest, DISABLED_TexturesAndShaderScriptsShowInThePreviewWithoutA
     WriteFileText(m_dir + "/sprite.fx", SPRITE_EFFECT);
     OpenFrame();
     ASSERT_TRUE(m_frame->OpenEffect(wxString::FromUTF8(m_dir + "/sprite.fx")));
-    ASSERT_TRUE(PumpUntil([this] { return Live()->IsWatching(); }));
+    ASSERT_TRUE(WaitUntil([this] { return Live()->IsWatching(); }));
     EXPECT_GE(WaitForPixels(0, 255, 0), 200) << "the sprites never showed";
 
     // The texture, written whole: the same shader draws magenta.
@@ -138,31 +174,6 @@ TEST_F(LiveReloadTest, DISABLED_TexturesAndShaderScriptsShowInThePreviewWithoutA
         ASSERT_TRUE(WaitForConsole(capture, "Reloaded texture: " + m_dir + "/live/green.tga")) << Plain(capture);
         EXPECT_GE(WaitForPixels(255, 0, 255), 200);
         EXPECT_LT(CountPixels(0, 255, 0), 20);
-    }
-
-    // Half the file, read before the rest is there (as when the writer
-    // pauses longer than the quiet time), then the rest: one report, the old
-    // texture meanwhile, the new one at the end.
-    {
-        const std::string whole = [this] {
-            WriteSolid("next.tga", 255, 255, 0);
-            return ReadFileText(m_dir + "/next.tga");
-        }();
-        CConsoleCapture capture;
-        WriteFileText(m_dir + "/live/green.tga", whole.substr(0, whole.size() / 2));
-        ASSERT_TRUE(PumpUntil([this] { return Live()->GetNumPending() > 0; }, 400));
-        Live()->ProcessChanges();
-        WriteFileText(m_dir + "/live/green.tga", whole.substr(0, whole.size() / 2 + 10)); // still short
-        ASSERT_TRUE(PumpUntil([this] { return Live()->GetNumPending() > 0; }, 400));
-        Live()->ProcessChanges();
-        EXPECT_GE(CountPixels(255, 0, 255), 200) << "the old texture went";
-        WriteFileText(m_dir + "/live/green.tga", whole);
-        ASSERT_TRUE(WaitForConsole(capture, "Reloaded texture: " + m_dir + "/live/green.tga")) << Plain(capture);
-        EXPECT_GE(WaitForPixels(255, 255, 0), 200);
-        int failures = 0;
-        for (const std::string& message : capture.Messages())
-            failures += message.find("Could not reload texture live/green.tga") != std::string::npos;
-        EXPECT_EQ(failures, 1) << Plain(capture);
     }
 
     // The shader script now maps another texture: only its file is read again.
@@ -179,7 +190,44 @@ TEST_F(LiveReloadTest, DISABLED_TexturesAndShaderScriptsShowInThePreviewWithoutA
     }
 }
 
-TEST_F(LiveReloadTest, DISABLED_TheOpenEffectIsReadAgainOrTheUserIsAskedFirst)
+// A paint program that pauses mid-write: the watcher reads half a texture
+// (and then a little more) before the rest is there. The old texture stays
+// in use meanwhile, the damage is reported once, and the whole file ends up
+// in the preview.
+TEST_F(LiveReloadTest, AHalfWrittenTextureKeepsTheOldOneUntilTheRestIsThere)
+{
+    WriteSolid("live/green.tga", 0, 255, 0);
+    WriteSolid("next.tga", 255, 255, 0);
+    const std::string whole = ReadFileText(m_dir + "/next.tga");
+    ASSERT_GT(whole.size(), 16u * 16u * 3u);
+    WriteFileText(m_dir + "/live.shader", SpriteShader("live/green.tga"));
+    WriteFileText(m_dir + "/sprite.fx", SPRITE_EFFECT);
+    OpenFrame();
+    ASSERT_TRUE(m_frame->OpenEffect(wxString::FromUTF8(m_dir + "/sprite.fx")));
+    ASSERT_TRUE(WaitUntil([this] { return Live()->IsWatching(); }));
+    ObserveWatcher();
+    EXPECT_GE(WaitForPixels(0, 255, 0), 200) << "the sprites never showed";
+
+    const std::string texture = m_dir + "/live/green.tga";
+    CConsoleCapture capture;
+    for (size_t size : {whole.size() / 2, whole.size() / 2 + 10}) {
+        SCOPED_TRACE(size);
+        m_seen.clear();
+        WriteFileText(texture, whole.substr(0, size));
+        ASSERT_TRUE(WaitUntilHandled(texture)) << Plain(capture);
+        EXPECT_GE(CountPixels(0, 255, 0), 200) << "the old texture went";
+    }
+    EXPECT_EQ(CountMessages(capture, "Could not reload texture live/green.tga"), 1) << Plain(capture);
+
+    WriteFileText(texture, whole);
+    ASSERT_TRUE(WaitForConsole(capture, "Reloaded texture: " + texture)) << Plain(capture);
+    EXPECT_GE(WaitForPixels(255, 255, 0), 200);
+    EXPECT_LT(CountPixels(0, 255, 0), 20);
+    EXPECT_EQ(CountMessages(capture, "Could not reload texture live/green.tga"), 1) << Plain(capture);
+    EXPECT_EQ(CountMessages(capture, "Reloaded texture: " + texture), 1) << Plain(capture);
+}
+
+TEST_F(LiveReloadTest, TheOpenEffectIsReadAgainOrTheUserIsAskedFirst)
 {
     const std::string path = m_dir + "/two.fx";
     std::string one = SPRITE_EFFECT;
@@ -187,15 +235,15 @@ TEST_F(LiveReloadTest, DISABLED_TheOpenEffectIsReadAgainOrTheUserIsAskedFirst)
     WriteFileText(path, one + one);
     OpenFrame();
     ASSERT_TRUE(m_frame->OpenEffect(wxString::FromUTF8(path)));
-    ASSERT_TRUE(PumpUntil([this] { return Live()->IsWatching(); }));
+    ASSERT_TRUE(WaitUntil([this] { return Live()->IsWatching(); }));
+    ObserveWatcher();
     m_document.Select(1);
     CConsoleCapture capture;
 
     // The editor's own save is not read back: the history stays.
     Command(ID_ADD_SYSTEM);
     Command(wxID_SAVE);
-    PumpUntil([this] { return Live()->GetNumPending() > 0; }, 2000);
-    Live()->ProcessChanges();
+    ASSERT_TRUE(WaitUntilHandled(path)) << "the watcher never reported the save";
     EXPECT_TRUE(m_document.CanUndo());
     EXPECT_EQ(capture.All().find("Reloaded effect"), std::string::npos) << Plain(capture);
     m_document.Select(1);
@@ -206,6 +254,7 @@ TEST_F(LiveReloadTest, DISABLED_TheOpenEffectIsReadAgainOrTheUserIsAskedFirst)
     EXPECT_EQ(m_document.GetNumSystems(), 4);
     EXPECT_EQ(m_document.GetSelection(), 1);
     EXPECT_FALSE(m_document.IsModified());
+    EXPECT_EQ(CountMessages(capture, "Reloaded effect"), 1) << Plain(capture);
 
     // Half a system: the effect stays as it was, reported once.
     WriteFileText(path, one + "{\n\tclass \"emitter\"\n\tnumparticles");
@@ -219,7 +268,7 @@ TEST_F(LiveReloadTest, DISABLED_TheOpenEffectIsReadAgainOrTheUserIsAskedFirst)
         m_dialogs.m_messages.clear();
         m_dialogs.AnswerMessage(answer);
         WriteFileText(path, answer == wxID_YES ? one : one + one);
-        ASSERT_TRUE(PumpUntil([this] { return !m_dialogs.m_messages.empty(); }, 400));
+        ASSERT_TRUE(WaitUntil([this] { return !m_dialogs.m_messages.empty(); }));
         EXPECT_EQ(m_dialogs.m_messages[0], wxString(EDITOR_TITLE) +
                                                "\ntwo.fx changed on disk. Reload it and lose your unsaved changes?");
         Pump();

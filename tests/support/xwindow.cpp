@@ -50,8 +50,10 @@ pid_t XTest_Start(const std::string& log, const std::vector<std::string>& argv)
 
 std::string XTest_FindWindow(pid_t pid, const std::string& namePattern)
 {
-    std::string window = XTest_Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-                                     " --name '" + namePattern + "' 2>/dev/null | head -1");
+    // --all: without it xdotool takes a window that meets any one condition,
+    // so every window of the process would do, whatever its name.
+    std::string window = XTest_Shell("timeout 120 xdotool search --sync --all --onlyvisible --pid " +
+                                     std::to_string(pid) + " --name '" + namePattern + "' 2>/dev/null | head -1");
     return window.substr(0, window.find('\n'));
 }
 
