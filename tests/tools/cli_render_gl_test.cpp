@@ -223,6 +223,17 @@ const uint8_t* CellPixel(const Image& sheet, int k, int x, int y)
     return sheet.GetPixel(column * CELL_W + x, (SHEET_SIDE - 1 - rowFromTop) * CELL_H + y);
 }
 
+// Colour channels of cell k that differ from frame.
+int CellDifferences(const Image& sheet, int k, const Image& frame)
+{
+    int differences = 0;
+    for (int y = 0; y < CELL_H; ++y)
+        for (int x = 0; x < CELL_W; ++x)
+            for (int c = 0; c < 3; ++c)
+                differences += CellPixel(sheet, k, x, y)[c] != frame.GetPixel(x, y)[c];
+    return differences;
+}
+
 std::string Json(int fps, bool loop, const char* alpha)
 {
     return "{\n"
@@ -264,12 +275,7 @@ TEST_F(CliRenderGLTest, ASheetHoldsTheRenderedFramesWithItsDescription)
     for (int k = 0; k < SHEET_FRAMES; ++k) {
         Image frame;
         ASSERT_TRUE(PngFolder_Load(frames, PngFolder_FrameName(k), frame)) << PngFolder_FrameName(k);
-        int differences = 0;
-        for (int y = 0; y < CELL_H; ++y)
-            for (int x = 0; x < CELL_W; ++x)
-                for (int c = 0; c < 3; ++c)
-                    differences += CellPixel(sheet, k, x, y)[c] != frame.GetPixel(x, y)[c];
-        EXPECT_EQ(differences, 0) << "cell " << k;
+        EXPECT_EQ(CellDifferences(sheet, k, frame), 0) << "cell " << k;
         differentFrames += frame.data != previous;
         previous = frame.data;
     }
@@ -370,12 +376,7 @@ TEST_F(CliRenderGLTest, ALoopStartsAfterTheWarmUp)
     for (int k = 0; k < SHEET_FRAMES; ++k) {
         Image frame;
         ASSERT_TRUE(PngFolder_Load(frames, PngFolder_FrameName(skipped + k), frame)) << PngFolder_FrameName(skipped + k);
-        int differences = 0;
-        for (int y = 0; y < CELL_H; ++y)
-            for (int x = 0; x < CELL_W; ++x)
-                for (int c = 0; c < 3; ++c)
-                    differences += CellPixel(sheet, k, x, y)[c] != frame.GetPixel(x, y)[c];
-        EXPECT_EQ(differences, 0) << "cell " << k;
+        EXPECT_EQ(CellDifferences(sheet, k, frame), 0) << "cell " << k;
     }
 }
 

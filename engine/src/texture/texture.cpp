@@ -76,14 +76,26 @@ void Texture::SetParameters(GLenum min, GLenum mag, GLenum ws, GLenum wt)
     wrapT = wt;
 }
 
+namespace {
+
+// The texture takes the size and depth of its first image, just loaded, and
+// uploads it.
+void UploadFirstImage(Texture& texture)
+{
+    const Image& image = texture.images[0];
+    texture.width = image.width;
+    texture.height = image.height;
+    texture.bitsPerPixel = image.bitsPerPixel;
+    texture.bytesPerPixel = texture.bitsPerPixel / 8;
+    texture.Upload();
+}
+
+} // namespace
+
 bool Texture::LoadFile(const char* path)
 {
     if (images[0].Load(path)) {
-        width = images[0].width;
-        height = images[0].height;
-        bitsPerPixel = images[0].bitsPerPixel;
-        bytesPerPixel = bitsPerPixel / 8;
-        Upload();
+        UploadFirstImage(*this);
         return true;
     }
     if (images[0].refusal.empty())
@@ -103,11 +115,7 @@ bool Texture::ReloadFile(const char* path, std::string& refusal)
     }
     FreeImages();
     images[0] = std::move(fresh);
-    width = images[0].width;
-    height = images[0].height;
-    bitsPerPixel = images[0].bitsPerPixel;
-    bytesPerPixel = bitsPerPixel / 8;
-    Upload();
+    UploadFirstImage(*this);
     return true;
 }
 
