@@ -7,7 +7,9 @@
 // - Vertex path (GLSL off): the emitters' Render of N quads, shader passes and
 //   all, against one buffer object of the same vertices, pointers set once,
 //   one glDrawElements (BM_DrawBaseline). x_baseline is the engine's time per
-//   draw over the baseline's.
+//   draw over the baseline's. BM_FrameEmitter is a whole frame of that path:
+//   one simulation step and rebuild (Update) and the draw (Render), so the
+//   cost of getting the vertices into the buffer object is in it.
 // - Compact path (GLSL on, so camera-facing emitters draw one record a
 //   particle expanded on the GPU, particle/particlesprites.h): the emitters'
 //   Render against the same vertex-pulling program drawing the same records
@@ -161,6 +163,28 @@ std::vector<GLuint> QuadIndices(int quads)
     return indices;
 }
 
+// The vertices of the emitter's quads in use: its array, or read back from
+// its buffer object once it is built when the buffer object is the only copy.
+void AppendVertices(CParticleEmitter& emitter, std::vector<vertex_t>& vertices)
+{
+    const size_t count = static_cast<size_t>(emitter.GetNumInUse()) * 4;
+    if (const vertex_t* own = emitter.GetVertices()) {
+        vertices.insert(vertices.end(), own, own + count);
+        return;
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
+    emitter.Render(); // builds what Update left pending
+    glDisableClientState(GL_COLOR_ARRAY);
+    const VertexBuffer* buffer = emitter.GetVertexBuffer();
+    const size_t at = vertices.size();
+    vertices.resize(at + count);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer->GetBuffer());
+    glGetBufferSubData(GL_ARRAY_BUFFER, buffer->GetOffset(), static_cast<GLsizeiptr>(count * sizeof(vertex_t)),
+                       &vertices[at]);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    States().ResetBindings();
+}
+
 void BM_DrawBaseline(benchmark::State& state)
 {
     if (!SetUpGL()) {
@@ -176,7 +200,7 @@ void BM_DrawBaseline(benchmark::State& state)
     std::vector<vertex_t> vertices;
     vertices.reserve(static_cast<size_t>(quads) * 4);
     for (const auto& emitter : emitters)
-        vertices.insert(vertices.end(), emitter->GetVertices(), emitter->GetVertices() + 4 * emitter->GetNumInUse());
+        AppendVertices(*emitter, vertices);
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -245,6 +269,32 @@ void BM_DrawEmitter(benchmark::State& state)
 void BM_DrawSprites(benchmark::State& state)
 {
     DrawEmitters(state, true);
+}
+
+// A frame of the vertex path: every emitter steps once (the default
+// emitter_delay, 10 ms, a frame) and rebuilds its quads, then draws.
+void BM_FrameEmitter(benchmark::State& state)
+{
+    if (!SetUpGL()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    Emitters emitters = MakeEmitters(count, false);
+    long long timeMs = 5;
+    glEnableClientState(GL_COLOR_ARRAY);
+    const double ns = NanosecondsPerDraw(state, [&]() {
+        timeMs += 10;
+        for (const auto& emitter : emitters)
+            emitter->Update(timeMs);
+        for (const auto& emitter : emitters)
+            emitter->Render();
+    });
+    glDisableClientState(GL_COLOR_ARRAY);
+    state.counters["quads"] = InUse(emitters);
+    state.counters["direct"] = emitters.empty() || emitters.front()->GetVertices() ? 0 : 1;
+    state.counters["ms_per_frame"] = ns * 1e-6;
+    emitters.clear();
 }
 
 void BM_DrawSpritesBaseline(benchmark::State& state)
@@ -334,6 +384,7 @@ void Register()
     for (int count : {1000, 10000, 100000, 1000000}) {
         benchmark::RegisterBenchmark("BM_DrawBaseline", BM_DrawBaseline)->Arg(count)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_DrawEmitter", BM_DrawEmitter)->Arg(count)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_FrameEmitter", BM_FrameEmitter)->Arg(count)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_DrawSpritesBaseline", BM_DrawSpritesBaseline)
             ->Arg(count)
             ->Unit(benchmark::kMicrosecond);

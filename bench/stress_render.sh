@@ -4,12 +4,13 @@
 # particles, 160x120, GLSL on, with particle_threads 1 (the baseline, in the
 # same run) and 0 (one per core); prints each run's speed over the baseline.
 #
-#   bench/stress_render.sh [CLI] [SECONDS] [BASELINE_CLI]
+#   [REPEAT=N] bench/stress_render.sh [CLI] [SECONDS] [BASELINE_CLI]
 #
 # CLI defaults to build-rel/bin/vorlume-cli; SECONDS (default 1) is the effect
 # time rendered at 30 frames per second. BASELINE_CLI, when given, is another
 # build of the program (an older one) run with no console lines; its runs are
-# the baseline instead.
+# the baseline instead. Each render runs REPEAT times (default 3) and the
+# fastest counts.
 #
 # Two figures a run. render_fps is the whole command's: frames over wall time,
 # start-up (engine, shaders, filling the pools) included, as a user of the
@@ -24,6 +25,7 @@ cd "$(dirname "$0")/.."
 CLI=${1:-build-rel/bin/vorlume-cli}
 SECONDS_RENDERED=${2:-1}
 BASELINE_CLI=${3:-}
+REPEAT=${REPEAT:-3}
 FPS=30
 FRAMES=$(awk "BEGIN { print int($SECONDS_RENDERED * $FPS + 0.999) }")
 LONG_SECONDS=$(awk "BEGIN { print 2 * $SECONDS_RENDERED }")
@@ -48,13 +50,27 @@ render() {
     awk -v s="$start" -v e="$end" -v k="$(tail -n 1 "$WORK/rss")" 'BEGIN { printf "%.4f %.0f\n", e - s, k / 1024 }'
 }
 
+# fastest EFFECT SECONDS CLI [OPTION...]: REPEAT renders; prints the shortest
+# wall time and the largest peak RSS. The shortest run is the one least
+# disturbed by whatever else the machine did meanwhile.
+fastest() {
+    best=""
+    for _ in $(seq "$REPEAT"); do
+        best=$(printf '%s\n%s\n' "$best" "$(render "$@")" | awk 'NF == 2 {
+            if (t == "" || $1 < t) t = $1
+            if ($2 > m) m = $2
+        } END { printf "%s %s\n", t, m }')
+    done
+    echo "$best"
+}
+
 # measure EFFECT CLI [OPTION...]: prints "<render fps> <frame fps> <peak RSS in MB>".
 measure() {
     effect=$1
     cli=$2
     shift 2
-    short=$(render "$effect" "$SECONDS_RENDERED" "$cli" "$@")
-    long=$(render "$effect" "$LONG_SECONDS" "$cli" "$@")
+    short=$(fastest "$effect" "$SECONDS_RENDERED" "$cli" "$@")
+    long=$(fastest "$effect" "$LONG_SECONDS" "$cli" "$@")
     awk -v s="$short" -v l="$long" -v f="$FRAMES" -v lf="$LONG_FRAMES" 'BEGIN {
         split(s, a, " "); split(l, b, " ")
         printf "%.3f %.3f %.0f\n", f / a[1], (lf - f) / (b[1] - a[1]), (a[2] > b[2] ? a[2] : b[2])

@@ -115,6 +115,40 @@ TEST_F(BufferManagerTest, RequestsOfPoolSizeGetADedicatedBuffer)
     EXPECT_EQ(OnlyFreeBlock().size, POOL - 4194240u); // only the first pool's tail
 }
 
+TEST_F(BufferManagerTest, AnOwnBufferOfAnySizeStaysOutOfThePools)
+{
+    // An owner that maps its buffer while others map theirs: GL maps whole
+    // buffer objects, so a pooled neighbour would be mapped twice.
+    const std::vector<vertex_t> vertices = MakeVertices(10, 3.0f);
+    VertexBuffer* pooled = Create(10);
+    VertexBuffer* own =
+        Buffers().CreateVertexBuffer(vertices.data(), 10, true, GL_DYNAMIC_DRAW_ARB, "test:2", true);
+    VertexBuffer* next = Create(10);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->IsVBO());
+    EXPECT_NE(own->GetBuffer(), pooled->GetBuffer());
+    EXPECT_EQ(own->GetOffset(), 0u);
+    EXPECT_EQ(own->GetSize(), 960u);
+    EXPECT_EQ(m_gl.Count("glBufferData(GL_ARRAY_BUFFER, 960, null, GL_DYNAMIC_DRAW)"), 1);
+    EXPECT_EQ(std::memcmp(m_gl.Storage(own->GetBuffer()).data(), vertices.data(), 960), 0);
+    EXPECT_EQ(next->GetBuffer(), pooled->GetBuffer()) << "later requests still share the pool";
+    ASSERT_EQ(Buffers().GetPools().size(), 2u);
+    EXPECT_EQ(own->GetPool()->buffers, (std::vector<VertexBuffer*>{own}));
+    EXPECT_TRUE(own->GetPool()->freeBlocks.empty());
+    EXPECT_EQ(Buffers().GetFreeList().size(), 1u);
+
+    const GLuint name = own->GetBuffer();
+    Buffers().ReleaseVertexBuffer(own);
+    EXPECT_EQ(m_gl.Count("glDeleteBuffers(1, " + std::to_string(name) + ")"), 1);
+    EXPECT_EQ(Buffers().GetPools().size(), 1u);
+    // Without buffer objects the option changes nothing: a client buffer.
+    States().Caps().vertexBufferObject = false;
+    VertexBuffer* client =
+        Buffers().CreateVertexBuffer(vertices.data(), 10, true, GL_DYNAMIC_DRAW_ARB, "test:3", true);
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(client->IsVBO());
+}
+
 TEST_F(BufferManagerTest, FreedRangeIsReusedAndAnExactFitConsumesItsBlock)
 {
     VertexBuffer* a = Create(1000);

@@ -216,7 +216,7 @@ void BufferManager::Upload(GLuint buffer, uint32_t offset, uint32_t bytes, const
 }
 
 VertexBuffer* BufferManager::CreateVertexBuffer(const vertex_t* vertices, int vertexCount, bool wantVBO,
-                                                GLenum usage, const char* label)
+                                                GLenum usage, const char* label, bool ownBuffer)
 {
     const char* name = label ? label : "";
     if (vertexCount < 0) {
@@ -238,10 +238,10 @@ VertexBuffer* BufferManager::CreateVertexBuffer(const vertex_t* vertices, int ve
         return nullptr;
     }
     const uint32_t bytes = static_cast<uint32_t>(bytes64);
-    if (bytes < BUFFERMANAGER_POOL_BYTES)
+    if (bytes < BUFFERMANAGER_POOL_BYTES && !ownBuffer)
         return NewPooledBuffer(vertices, bytes, usage, name);
 
-    // Large requests get a buffer object of exactly their size and no free block.
+    // Large and own requests get a buffer object of exactly their size and no free block.
     BufferPool* pool = new BufferPool;
     pool->size = bytes;
     pool->usage = usage;

@@ -7,8 +7,10 @@
 //   arrays. Every buffer is of this kind without vertex buffer objects.
 // - buffer-object kind: the vertices live in a GL buffer object. Requests
 //   under BUFFERMANAGER_POOL_BYTES share pooled buffer objects of that size,
-//   carved first-fit from a free list of blocks of the same usage; larger ones
-//   get a buffer object of their own. Indices are copied and rebased to the
+//   carved first-fit from a free list of blocks of the same usage; larger ones,
+//   and those that ask for it (ownBuffer: an owner that maps its buffer while
+//   others map theirs, since GL maps a whole buffer object at once), get a
+//   buffer object of their own. Indices are copied and rebased to the
 //   start of the pool's buffer, so all buffers of a pool share one pointer
 //   set-up and Bind can skip it while that buffer stays bound.
 //
@@ -123,10 +125,11 @@ public:
     ~BufferManager();
 
     // A buffer-object vertex buffer when the capability is there and wantVBO,
-    // else a client-kind one. Returns null (with an error message) for a
+    // else a client-kind one; ownBuffer keeps a buffer object out of the
+    // pools whatever its size. Returns null (with an error message) for a
     // negative count or one whose byte size does not fit 32 bits.
     VertexBuffer* CreateVertexBuffer(const vertex_t* vertices, int vertexCount, bool wantVBO, GLenum usage,
-                                     const char* label);
+                                     const char* label, bool ownBuffer = false);
     // Returns the buffer's space and destroys it; null does nothing.
     void ReleaseVertexBuffer(VertexBuffer* vertexBuffer);
     // Deletes every pool's GL buffer, every vertex buffer and free block.

@@ -1,6 +1,7 @@
 #include "particle/particlesystem.h"
 
 #include "core/console.h"
+#include "core/jobpool.h"
 #include "core/seam.h"
 #include "shader/shader.h"
 #include "shader/shadermanager.h"
@@ -78,6 +79,14 @@ const float* CParticleSystem::GetPosition() const
 }
 
 void CParticleSystem::FreeResources() {}
+
+void CParticleSystem::BuildNow(bool drawing, int grain)
+{
+    const int count = BeginBuild(drawing);
+    if (count > 0)
+        JobPool().ParallelFor(count, grain, [this](int begin, int end) { BuildRange(begin, end); });
+    EndBuild();
+}
 
 void CParticleSystem::AcquireShader(const char* name)
 {

@@ -12,11 +12,13 @@
 //
 // The virtual operations below are in the order every type shares; an
 // operation a type leaves alone does nothing and answers false. Simulation
-// (Update, Emit, SetPosition, ...) never calls GL: it builds vertex arrays in
-// memory and hands them to the vertex buffer, which for client-memory buffers
-// only keeps the pointer. Only Render, DrawBounds and the build before
-// drawing (BeginBuild(true) .. EndBuild, for data written straight into GL
-// buffers) need a current GL context.
+// (Update, Emit, SetPosition, ...) never calls GL: data drawn from client
+// memory is built there by Update and handed to the vertex buffer, which only
+// keeps the pointer; data that lives only in GL buffers (compact records,
+// quads in buffer objects) is left pending and written straight into them
+// by the build before drawing (BeginBuild(true) .. EndBuild). Only that
+// build, Render and DrawBounds need a current GL context (and, with buffer
+// objects, creating and freeing a system's vertex buffer).
 //
 // Times are milliseconds of the engine's tick count. Main thread only.
 #pragma once
@@ -110,6 +112,10 @@ public:
     const float* GetSpawnPosition() const { return m_spawnPosition; }
 
 protected:
+    // Runs the pending build (BeginBuild(drawing) .. EndBuild) at once,
+    // BuildRange in chunks of at least grain on the job pool: the build of a
+    // type's own Update, or before drawing for a caller without the manager.
+    void BuildNow(bool drawing, int grain);
     // Looks the shader up by name through the installed lookup and takes a
     // reference on it; any earlier one is dropped first.
     void AcquireShader(const char* name);

@@ -165,17 +165,58 @@ bool CParticleBeam::Update(long long timeMs)
 
 void CParticleBeam::RebuildGeometry()
 {
-    // Every rebuild describes the whole strip anew.
-    m_numIndices = 0;
     const float* eye = View_Get().eye;
+    for (int i = 0; i < 3; ++i)
+        m_eye[i] = eye[i];
+    m_numIndices = 6 * CountSegments();
+    m_buildPending = true;
+    BuildNow(false, 1);
+}
+
+int CParticleBeam::CountSegments() const
+{
+    const int joints = m_joints.GetNumActive();
+    const int segments = joints > 1 ? joints - 1 : 0;
+    return segments < m_quads.GetQuadCount() ? segments : m_quads.GetQuadCount();
+}
+
+int CParticleBeam::BeginBuild(bool drawing)
+{
+    if (!m_buildPending || drawing != m_quads.IsDirect() || m_mapped)
+        return 0;
+    m_buildPending = false;
+    // Joints born or moved since the update are drawn where they are now.
+    m_numIndices = 6 * CountSegments();
+    m_mapped = m_quads.Map(m_numIndices / 6);
+    // The joints are one chain, each segment starting where the last ended:
+    // the strip is written in one piece.
+    return m_mapped ? 1 : 0;
+}
+
+void CParticleBeam::EndBuild()
+{
+    m_quads.Unmap();
+    m_mapped = nullptr;
+}
+
+void CParticleBeam::BuildRange(int /*begin*/, int /*end*/)
+{
+    if (!m_mapped)
+        return;
+    // Every build describes the whole strip anew. The vertices are only
+    // written, never read back: a mapped buffer object is slow or undefined
+    // to read. Alphas are left alone without life_alpha, at the quads' 1.
     const bool writeAlpha = m_settings.m_lifeAlpha;
-    vertex_t* vertex = m_quads.GetVertices();
+    const int segmentCount = m_numIndices / 6;
+    vertex_t* v = m_mapped;
+    float older[2][3] = {};   // the last segment's older end: its side positions
+    float olderColor[4] = {}; // and colour
     int segments = 0;
-    for (const BeamJoint* p = m_joints.GetActive(); p && p->next && segments < m_quads.GetQuadCount(); p = p->next) {
+    for (const BeamJoint* p = m_joints.GetActive(); p && p->next && segments < segmentCount; p = p->next, v += 4) {
         const BeamJoint* q = p->next;
         float toEye[3], along[3], side[3];
         for (int i = 0; i < 3; ++i) {
-            toEye[i] = eye[i] - q->position[i];
+            toEye[i] = m_eye[i] - q->position[i];
             along[i] = q->position[i] - p->position[i];
         }
         ParticleVector_Normalize(toEye);
@@ -183,50 +224,57 @@ void CParticleBeam::RebuildGeometry()
         ParticleVector_Cross(side, toEye, along);
         ParticleVector_Normalize(side);
 
-        vertex_t* v = vertex + segments * 4;
+        // The newer end repeats the previous segment's older end, so the
+        // strip stays continuous where the side direction turns.
+        float newer[2][3], newerColor[4];
         if (segments == 0) {
             for (int i = 0; i < 3; ++i) {
-                v[0].position[i] = p->position[i] + p->halfWidth * side[i];
-                v[1].position[i] = p->position[i] - p->halfWidth * side[i];
+                newer[0][i] = p->position[i] + p->halfWidth * side[i];
+                newer[1][i] = p->position[i] - p->halfWidth * side[i];
             }
-            for (int corner = 0; corner < 2; ++corner) {
-                for (int c = 0; c < 3; ++c)
-                    v[corner].color[c] = p->color[c];
-                if (writeAlpha)
-                    v[corner].color[3] = p->life;
-            }
+            for (int c = 0; c < 3; ++c)
+                newerColor[c] = p->color[c];
+            newerColor[3] = p->life;
         } else {
-            // The newer end repeats the previous segment's older end, so the
-            // strip stays continuous where the side direction turns.
             for (int i = 0; i < 3; ++i) {
-                v[0].position[i] = v[-2].position[i];
-                v[1].position[i] = v[-1].position[i];
+                newer[0][i] = older[0][i];
+                newer[1][i] = older[1][i];
             }
-            for (int c = 0; c < 4; ++c) {
-                v[0].color[c] = v[-2].color[c];
-                v[1].color[c] = v[-1].color[c];
-            }
+            for (int c = 0; c < 4; ++c)
+                newerColor[c] = olderColor[c];
         }
         for (int i = 0; i < 3; ++i) {
-            v[2].position[i] = q->position[i] + q->halfWidth * side[i];
-            v[3].position[i] = q->position[i] - q->halfWidth * side[i];
+            older[0][i] = q->position[i] + q->halfWidth * side[i];
+            older[1][i] = q->position[i] - q->halfWidth * side[i];
         }
-        for (int corner = 2; corner < 4; ++corner) {
+        for (int c = 0; c < 3; ++c)
+            olderColor[c] = q->color[c];
+        olderColor[3] = q->life;
+
+        const float* positions[4] = {newer[0], newer[1], older[0], older[1]};
+        const float* colors[4] = {newerColor, newerColor, olderColor, olderColor};
+        for (int corner = 0; corner < 4; ++corner) {
+            for (int i = 0; i < 3; ++i)
+                v[corner].position[i] = positions[corner][i];
             for (int c = 0; c < 3; ++c)
-                v[corner].color[c] = q->color[c];
+                v[corner].color[c] = colors[corner][c];
             if (writeAlpha)
-                v[corner].color[3] = q->life;
+                v[corner].color[3] = colors[corner][3];
         }
         ++segments;
-        m_numIndices += 6;
     }
-    m_quads.Upload(segments);
+    m_numIndices = 6 * segments;
 }
 
 void CParticleBeam::Render()
 {
+    // The manager builds before drawing; a caller of its own gets it here.
+    BuildNow(true, 1);
     VertexBuffer* buffer = m_quads.GetBuffer();
-    if (m_joints.GetNumActive() < 2 || !buffer || m_numIndices <= 0)
+    // Segments whose vertices the buffer lacks (GL lost them) are not drawn.
+    const int uploaded = 6 * m_quads.GetUploadedQuads();
+    const int indices = m_numIndices < uploaded ? m_numIndices : uploaded;
+    if (m_joints.GetNumActive() < 2 || !buffer || indices <= 0)
         return;
     const bool screenSpace = m_settings.m_emitter2d;
     const GLFunctions& gl = GL();
@@ -244,7 +292,7 @@ void CParticleBeam::Render()
             // round; the pass's own culling switch still decides whether to cull.
             if (screenSpace)
                 States().SetCullMode(GL_FRONT);
-            buffer->Draw(m_numIndices);
+            buffer->Draw(indices);
             m_shader->AdvancePass();
         }
     }
@@ -312,4 +360,6 @@ void CParticleBeam::FreeResources()
     m_quads.Free();
     m_joints.Free();
     m_numIndices = 0;
+    m_buildPending = false;
+    m_mapped = nullptr;
 }

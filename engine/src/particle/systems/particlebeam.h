@@ -19,9 +19,13 @@
 // segments; with fewer than two joints alive nothing is drawn. The beam never
 // reads its definition after creation.
 //
-// The eye (for turning the ribbon) comes from the view record (camera.h),
-// never from GL. Randomness comes from the C library's rand(). Main thread
-// only; only Render calls GL.
+// The eye (for turning the ribbon) comes from the view record (camera.h) at
+// the last update, never from GL. Quads in client memory are written by
+// Update; direct quads (in a buffer object, particlequads.h) by the build
+// before drawing, from the joints as they are then. Randomness comes from
+// the C library's rand(). Main thread only; GL is called by Render and the
+// build before drawing, and by creation and FreeResources for a buffer
+// object.
 #pragma once
 
 #include "particle/particlepool.h"
@@ -81,13 +85,17 @@ public:
     int GetNumActive() const { return m_joints.GetNumActive(); }
     // Newest first; null when no joint is active.
     const BeamJoint* GetNewest() const { return m_joints.GetActive(); }
-    // 4 per segment; the first GetNumIndices() / 6 segments are in use.
+    // 4 per segment; the first GetNumIndices() / 6 segments are in use. Null
+    // when the quads are direct (only in the buffer object).
     const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
     int GetNumSegments() const { return m_quads.GetQuadCount(); }
     int GetNumIndices() const { return m_numIndices; }
     VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
     long long GetStepClock() const { return m_stepClock; }
     long long GetEmitClock() const { return m_emitClock; }
+    int BeginBuild(bool drawing) override;
+    void BuildRange(int begin, int end) override;
+    void EndBuild() override;
 
 private:
     // Takes a joint from the free list and gives it birth at the front of the
@@ -95,13 +103,19 @@ private:
     BeamJoint* Birth();
     // Births until count are born (negative: until the pool is empty).
     void BirthMany(int count);
+    // Takes the eye and runs or leaves pending the build of the strip.
     void RebuildGeometry();
+    // Segments the active joints make, at most one per quad.
+    int CountSegments() const;
 
     ParticleEmitterSettings m_settings; // the definition's values, made safe
     float m_position[3];                // emitter position
     TParticlePool<BeamJoint> m_joints;  // numparticles joints; the active ones newest first
     CParticleQuads m_quads;             // 4 vertices and 6 indices per segment
     int m_numIndices = 0;               // indices drawn: 6 per segment of the last rebuild
+    bool m_buildPending = false;        // updated since the last build
+    vertex_t* m_mapped = nullptr;       // the quads' vertices between BeginBuild and EndBuild
+    float m_eye[3] = {0.0f, 0.0f, 0.0f}; // the view's eye at the last update
     long long m_stepClock;              // ms of the last step
     long long m_emitClock;              // ms of the last automatic emission
 };

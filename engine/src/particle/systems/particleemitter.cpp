@@ -48,9 +48,10 @@ void RotatedAxes(const float angles[3], float axisX[3], float axisY[3])
 }
 
 // The quads of particles begin..end-1 into vertex (4 per particle), as
-// RebuildVertices describes.
+// RebuildVertices describes; the colour only when writeColor, with the life
+// as its alpha, or 1 when !lifeAsAlpha.
 void RebuildQuads(const EmitterParticle* particles, int begin, int end, const float axisX[3], const float axisY[3],
-                  bool writeColor, vertex_t* vertex)
+                  bool writeColor, bool lifeAsAlpha, vertex_t* vertex)
 {
     for (int n = begin; n < end; ++n, vertex += 4) {
         const EmitterParticle& p = particles[n];
@@ -71,7 +72,7 @@ void RebuildQuads(const EmitterParticle* particles, int begin, int end, const fl
                 color[0] = p.color[0];
                 color[1] = p.color[1];
                 color[2] = p.color[2];
-                color[3] = p.life;
+                color[3] = lifeAsAlpha ? p.life : 1.0f;
             }
         }
     }
@@ -310,28 +311,32 @@ void CParticleEmitter::Step(int& rebirths)
 bool CParticleEmitter::Update(long long timeMs)
 {
     const bool result = Simulate(timeMs);
-    BuildNow(false);
+    BuildNow(false, EMITTER_REBUILD_GRAIN);
     return result;
 }
 
-void CParticleEmitter::BuildNow(bool drawing)
+bool CParticleEmitter::BuildsAtDraw() const
 {
-    const int count = BeginBuild(drawing);
-    if (count > 0)
-        JobPool().ParallelFor(count, EMITTER_REBUILD_GRAIN, [this](int begin, int end) { BuildRange(begin, end); });
-    EndBuild();
+    return m_compact || m_quads.IsDirect();
 }
 
 int CParticleEmitter::BeginBuild(bool drawing)
 {
-    if (!m_buildPending || drawing != m_compact || m_building)
+    if (!m_buildPending || drawing != BuildsAtDraw() || m_building)
         return 0;
     m_building = true;
-    const int count = m_buildCount < m_numInUse ? m_buildCount : m_numInUse;
-    if (!m_compact)
-        return count;
-    m_mapped = m_sprites.Map(count);
-    return m_mapped ? count : 0;
+    int count = m_buildCount < m_numInUse ? m_buildCount : m_numInUse;
+    if (m_compact) {
+        m_mapped = m_sprites.Map(count);
+        return m_mapped ? count : 0;
+    }
+    // Quads whose contents GL lost are rewritten whole, every slot with its
+    // particle's colour, since the colours kept from earlier writes are gone.
+    m_refilling = m_quads.NeedsRefill();
+    m_mappedVertices = m_quads.Map(m_refilling ? static_cast<int>(m_particles.size()) : count);
+    if (m_refilling)
+        count = static_cast<int>(m_particles.size());
+    return m_mappedVertices ? count : 0;
 }
 
 void CParticleEmitter::BuildRange(int begin, int end)
@@ -341,8 +346,12 @@ void CParticleEmitter::BuildRange(int begin, int end)
             WriteSprites(begin, end, m_mapped + begin);
         return;
     }
-    const bool writeColor = m_settings.m_colorChange || m_settings.m_lifeAlpha;
-    RebuildQuads(m_particles.data(), begin, end, m_axisX, m_axisY, writeColor, m_quads.GetVertices() + 4 * begin);
+    if (!m_mappedVertices)
+        return;
+    const bool writeColor = m_refilling || m_settings.m_colorChange || m_settings.m_lifeAlpha;
+    const bool lifeAsAlpha = m_settings.m_colorChange || m_settings.m_lifeAlpha;
+    RebuildQuads(m_particles.data(), begin, end, m_axisX, m_axisY, writeColor, lifeAsAlpha,
+                 m_mappedVertices + 4 * begin);
 }
 
 void CParticleEmitter::EndBuild()
@@ -350,21 +359,27 @@ void CParticleEmitter::EndBuild()
     if (!m_building)
         return;
     m_building = false;
+    // Nothing is left pending when GL could not map: the data stays as it
+    // was rather than being retried every draw.
     if (m_compact) {
-        // Nothing is left pending when GL could not map: the records stay
-        // as they were rather than being retried every draw.
         if (m_mapped)
             m_sprites.Unmap();
         m_mapped = nullptr;
     } else {
-        m_quads.Upload(m_buildCount < m_numInUse ? m_buildCount : m_numInUse);
+        m_quads.Unmap();
+        m_mappedVertices = nullptr;
+        m_refilling = false;
     }
     m_buildPending = false;
+    if (m_slotsMovePending)
+        MoveSlotsToEmitter();
 }
 
 bool CParticleEmitter::Simulate(long long timeMs)
 {
     const ParticleEmitterSettings& s = m_settings;
+    if (m_slotsMovePending) // moved since a write that never came
+        MoveSlotsToEmitter();
     m_visible = true;
     bool result = s.m_emitterManual;
 
@@ -475,10 +490,25 @@ void CParticleEmitter::SetPosition(const float position[3])
 {
     for (int i = 0; i < 3; ++i)
         m_position[i] = position[i];
-    if (m_settings.m_emitterPosFixed)
-        for (EmitterParticle& particle : m_particles)
-            for (int i = 0; i < 3; ++i)
-                particle.position[i] = position[i];
+    if (!m_settings.m_emitterPosFixed)
+        return;
+    // Quads built by the update show the slots where the update left them
+    // until the next update. Data written at draw time must show the same:
+    // while such a write is pending the slots follow the emitter only once
+    // it is done (EndBuild), or at the next update if nothing draws.
+    if (m_buildPending && BuildsAtDraw()) {
+        m_slotsMovePending = true;
+        return;
+    }
+    MoveSlotsToEmitter();
+}
+
+void CParticleEmitter::MoveSlotsToEmitter()
+{
+    m_slotsMovePending = false;
+    for (EmitterParticle& particle : m_particles)
+        for (int i = 0; i < 3; ++i)
+            particle.position[i] = m_position[i];
 }
 
 void CParticleEmitter::Stop(bool stop)
@@ -494,11 +524,11 @@ void CParticleEmitter::Render()
 {
     if (!m_visible)
         return;
-    if (m_compact) {
-        // The manager builds before drawing; a caller of its own gets it here.
-        BuildNow(true);
+    // The manager builds before drawing; a caller of its own gets it here.
+    BuildNow(true, EMITTER_REBUILD_GRAIN);
+    if (m_compact)
         m_sprites.Draw(m_shader, m_numInUse, m_axisX, m_axisY);
-    } else
+    else
         m_quads.Draw(m_shader, m_numInUse, m_settings.m_emitter2d);
 }
 

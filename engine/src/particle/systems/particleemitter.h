@@ -32,17 +32,25 @@
 // random draws come in the same order too.
 //
 // Camera-facing quads take the compact path when the material allows it
-// (CParticleSprites::Suits, particlesprites.h): one 24-byte record per
+// (CParticleSprites::Suits, particlesprites.h): one 32-byte record per
 // particle, expanded on the GPU, instead of four vertices. The choice is made
 // at creation and checked at every rebuild; a system whose material stops
 // suiting (GLSL switched off, a redefined shader) moves to the vertex path for
 // good. Both paths keep the colour of a slot the same way: written at
 // creation with alpha 1, rewritten only while colours change or life is the
-// alpha. The vertex path's quads are rebuilt by Update; the compact records
-// are written by Render, straight into the buffer it draws from.
+// alpha. Data that lives only in a GL buffer is written at draw time,
+// straight into the buffer the draw reads (BeginBuild(true): the particle
+// manager's Render, or Render itself for a caller without the manager): the
+// compact records always, and the vertex path's quads when they are direct
+// (in a buffer object, particlequads.h). Quads in client memory are rebuilt
+// by Update. Either way a draw shows the particles as the last update left
+// them: an emitter_posfixed emitter moved in between draws its particles
+// where they were, on every path, and they follow it from the next update.
 //
 // Randomness comes from the C library's rand(), drawn on the calling thread
-// only. Called from the main thread; only Render and DrawBounds call GL.
+// only. Called from the main thread; GL is called by Render, DrawBounds and
+// the build before drawing, and by creation and FreeResources for a buffer
+// object.
 #pragma once
 
 #include <vector>
@@ -102,7 +110,8 @@ public:
     int GetNumInUse() const { return m_numInUse; }
     const EmitterParticle* GetParticles() const { return m_particles.data(); }
     // 4 per pool slot; the first 4 x GetNumInUse() are those handed to the
-    // buffer. Null on the compact path.
+    // buffer. Null on the compact path and when the quads are direct (the
+    // vertices are only in the buffer object).
     const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
     VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
     // True while the quads are drawn from compact records (particlesprites.h).
@@ -135,11 +144,14 @@ private:
     void ResolveDeaths(int dying, int& rebirths);
     // Takes the quads' axes from the view and marks the build pending.
     void RebuildVertices();
-    // Runs the pending build (BeginBuild .. EndBuild) on the job pool.
-    void BuildNow(bool drawing);
+    // True when the build writes into GL at draw time (compact records, or
+    // direct quads), false when Update writes the vertex array.
+    bool BuildsAtDraw() const;
     // The vertex path's quads, every slot shrunk to its particle's position
     // in its colour, and their buffer.
     void StartQuads();
+    // emitter_posfixed: every slot to the emitter's position.
+    void MoveSlotsToEmitter();
 
     ParticleEmitterSettings m_settings;     // the definition's values, made safe
     float m_position[3];                    // emitter position
@@ -153,6 +165,9 @@ private:
     bool m_building = false;                // between a BeginBuild that took the build and EndBuild
     int m_buildCount = 0;                   // particles in use when the build was left pending
     ParticleSprite* m_mapped = nullptr;     // compact: the records, mapped between BeginBuild and EndBuild
+    vertex_t* m_mappedVertices = nullptr;   // vertex path: the quads' vertices between BeginBuild and EndBuild
+    bool m_refilling = false;               // vertex path: this build rewrites every slot whole (contents lost)
+    bool m_slotsMovePending = false;        // emitter_posfixed: moved while a write at draw time was pending
     float m_axisX[3] = {1.0f, 0.0f, 0.0f};  // the quads' axes at the last rebuild
     float m_axisY[3] = {0.0f, 1.0f, 0.0f};
     float m_rotation[3];                    // current angles in degrees

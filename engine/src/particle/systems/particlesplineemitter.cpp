@@ -226,19 +226,53 @@ void CParticleSplineEmitter::Birth(SplineParticle& p)
 void CParticleSplineEmitter::RebuildVertices()
 {
     const ParticleSplineEmitterSettings& s = SplineDef()->m_settings;
-    const ViewRecord& view = View_Get();
-    const float* m = view.view;
+    const float* m = View_Get().view;
     // Columns of the view's rotation rows: (m0, m4, m8) is the camera's right
     // axis, (m1, m5, m9) its up axis and (m2, m6, m10) its z axis.
-    const float cameraRight[3] = {m[0], m[4], m[8]};
-    const float cameraUp[3] = {m[1], m[5], m[9]};
-    const float cameraZ[3] = {m[2], m[6], m[10]};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int i = 0; i < 3; ++i)
+            m_cameraAxes[axis][i] = m[axis + 4 * i];
+    m_alignToVelocity = s.m_alignToVelocity;
+    m_xAxisFixed = s.m_xAxisFixed;
+    m_numBuilt = m_pool.GetNumActive();
+    m_buildPending = true;
+    BuildNow(false, 1);
+}
+
+int CParticleSplineEmitter::BeginBuild(bool drawing)
+{
+    if (!m_buildPending || drawing != m_quads.IsDirect() || m_mapped)
+        return 0;
+    m_buildPending = false;
+    m_mapped = m_quads.Map(m_numBuilt);
+    // The active list is one chain: it is written in one piece.
+    return m_mapped ? 1 : 0;
+}
+
+void CParticleSplineEmitter::EndBuild()
+{
+    m_quads.Unmap();
+    m_mapped = nullptr;
+}
+
+void CParticleSplineEmitter::BuildRange(int /*begin*/, int /*end*/)
+{
+    if (!m_mapped)
+        return;
+    const float* cameraRight = m_cameraAxes[0];
+    const float* cameraUp = m_cameraAxes[1];
+    const float* cameraZ = m_cameraAxes[2];
     const float worldUp[3] = {0.0f, 1.0f, 0.0f};
 
-    vertex_t* vertex = m_quads.GetVertices();
-    for (const SplineParticle* p = m_pool.GetActive(); p; p = p->next, vertex += 4) {
+    // Particles emitted since the update are the newest, at the front; they
+    // have no quads until the next update.
+    const SplineParticle* p = m_pool.GetActive();
+    for (int skip = m_pool.GetNumActive() - m_numBuilt; skip > 0 && p; --skip)
+        p = p->next;
+    vertex_t* vertex = m_mapped;
+    for (int built = 0; p && built < m_numBuilt; p = p->next, vertex += 4, ++built) {
         float right[3], up[3];
-        if (s.m_alignToVelocity) {
+        if (m_alignToVelocity) {
             for (int i = 0; i < 3; ++i)
                 right[i] = p->velocity[i];
             ParticleVector_Normalize(right);
@@ -246,7 +280,7 @@ void CParticleSplineEmitter::RebuildVertices()
         } else {
             for (int i = 0; i < 3; ++i) {
                 right[i] = cameraRight[i];
-                up[i] = s.m_xAxisFixed ? worldUp[i] : cameraUp[i];
+                up[i] = m_xAxisFixed ? worldUp[i] : cameraUp[i];
             }
         }
         // The shared quad layout is a strip: (0,1) -R+U, (0,0) -R-U, (1,1)
@@ -264,8 +298,6 @@ void CParticleSplineEmitter::RebuildVertices()
             for (int c = 0; c < 4; ++c)
                 vertex[corner].color[c] = p->color[c];
     }
-    m_numBuilt = m_pool.GetNumActive();
-    m_quads.Upload(m_numBuilt);
 }
 
 void CParticleSplineEmitter::SetPosition(const float position[3])
@@ -283,6 +315,8 @@ void CParticleSplineEmitter::SetVelocity(const float velocity[3])
 void CParticleSplineEmitter::Render()
 {
     FollowRevision();
+    // The manager builds before drawing; a caller of its own gets it here.
+    BuildNow(true, 1);
     if (!m_shader || !SplineDef() || m_pool.GetNumActive() <= 0 || m_numBuilt <= 0)
         return;
     m_quads.Draw(m_shader, m_numBuilt, false);
@@ -293,4 +327,6 @@ void CParticleSplineEmitter::FreeResources()
     m_quads.Free();
     m_pool.Free();
     m_numBuilt = 0;
+    m_buildPending = false;
+    m_mapped = nullptr;
 }

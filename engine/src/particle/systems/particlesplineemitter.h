@@ -33,8 +33,12 @@
 //
 // Particles live in one pool allocated at creation (particlepool.h) and move
 // between its active list (newest first) and its free list; quads are written
-// for the active list in that order. Randomness comes from the C library's rand(). Main thread
-// only; only Render calls GL.
+// for the active list in that order, for the particles and camera of the last
+// update. Quads in client memory are written by Update; direct quads (in a
+// buffer object, particlequads.h) by the build before drawing, which skips
+// the particles emitted since that update. Randomness comes from the C
+// library's rand(). Main thread only; GL is called by Render and the build
+// before drawing, and by creation and FreeResources for a buffer object.
 #pragma once
 
 #include <string>
@@ -88,11 +92,15 @@ public:
     int GetNumActive() const { return m_pool.GetNumActive(); }
     // Newest first; null when none is active.
     const SplineParticle* GetFirstActive() const { return m_pool.GetActive(); }
-    // 4 per pool slot; the first 4 x GetNumBuilt() are those handed to the buffer.
+    // 4 per pool slot; the first 4 x GetNumBuilt() are those handed to the
+    // buffer. Null when the quads are direct (only in the buffer object).
     const vertex_t* GetVertices() const { return m_quads.GetVertices(); }
-    // Quads written by the last update: what Render draws, even when Emit
-    // has added particles since.
+    // Quads the last update built (or left to the build before drawing):
+    // what Render draws, even when Emit has added particles since.
     int GetNumBuilt() const { return m_numBuilt; }
+    int BeginBuild(bool drawing) override;
+    void BuildRange(int begin, int end) override;
+    void EndBuild() override;
     VertexBuffer* GetVertexBuffer() const { return m_quads.GetBuffer(); }
     bool HasEmittedOnce() const { return m_emittedOnce; }
 
@@ -106,6 +114,8 @@ private:
     void Birth(SplineParticle& particle);
     // Advances one particle by dt seconds; false when it dies.
     bool UpdateParticle(SplineParticle& particle, float dt);
+    // Takes the camera's axes and the layout flags for the quads and runs or
+    // leaves pending their build.
     void RebuildVertices();
     void UpdateEmitterPosition(double now);
 
@@ -121,8 +131,13 @@ private:
     float m_birthSize[2];                    // size curves at age 0, unscaled
     float m_birthColor[4];                   // colour curves at age 0
     TParticlePool<SplineParticle> m_pool;    // numparticles; the active ones newest first
-    int m_numBuilt = 0;                      // quads written and handed to the buffer, <= active ones at that time
+    int m_numBuilt = 0;                      // quads of the last update's build, <= active ones at that time
     CParticleQuads m_quads;                  // 4 vertices and 6 indices per pool slot
+    bool m_buildPending = false;             // updated since the last build
+    vertex_t* m_mapped = nullptr;            // the quads' vertices between BeginBuild and EndBuild
+    float m_cameraAxes[3][3] = {};           // right, up and z of the camera at the last update
+    bool m_alignToVelocity = false;          // the layout flags at the last update
+    bool m_xAxisFixed = false;
 };
 
 // The first value component of curve at time; 0 for an empty or missing curve.
