@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "particle/effectinstance.h"
 #include "particle/particleeffect.h"
 #include "particle/particlemanager.h"
@@ -305,9 +306,13 @@ std::vector<Pixels> RenderRibbons(bool bufferObjects)
         s.m_sizeBase[0] = 2.0f;
     }
     std::srand(23);
-    // Below the eye, so that the ribbon turns its face up to the view.
+    // Below the eye, so that the ribbon turns its face up to the view. The
+    // instance takes its start from the clock: the frames' first time, not
+    // however long the process has run.
     const float position[3] = {0.0f, 0.0f, -20.0f};
+    const ClockFunction realTime = Clock_Install([]() -> long long { return 1000; });
     ParticleManager().StartInstance(&effect, position);
+    Clock_Install(realTime);
     CParticleSplineEmitter* spline = nullptr;
     CParticleBeam* beam = nullptr;
     ParticleManager().ForEachSystem([&](CParticleSystem* system) {
