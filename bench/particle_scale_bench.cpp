@@ -15,7 +15,9 @@
 // plain memory here, as they do into a software driver's mapped buffer.
 //
 // A copy benchmark gives the machine's memory bandwidth; the table at the end
-// puts each run's bytes per particle beside it.
+// puts each run's bytes per particle beside it. On a shared machine run it
+// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
+// the table then compares the fastest repetition of each.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,7 +102,12 @@ double Record(benchmark::State& state, const std::string& name, int total,
 {
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     const double perParticle = ns / static_cast<double>(state.iterations()) / total;
-    s_results[{name, total}] = perParticle;
+    // Over repetitions the table keeps the fastest, the run least disturbed
+    // by the rest of the machine; with --benchmark_enable_random_interleaving
+    // the runs being compared also share its slow and quiet spells.
+    const auto known = s_results.find({name, total});
+    if (known == s_results.end() || perParticle < known->second)
+        s_results[{name, total}] = perParticle;
     state.counters["ns_per_particle"] = perParticle;
     state.SetItemsProcessed(state.iterations() * total);
     return perParticle;

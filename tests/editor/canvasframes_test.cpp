@@ -102,12 +102,15 @@ TEST_F(CanvasFramesTest, APausedEditorDrawsOnlyWhatAChangeConcerns)
         })) << "a canvas the change concerns did not draw";
         PumpFor(300);
         const FrameCounts now = Counts();
-        if (!change.preview)
+        if (!change.preview) {
             EXPECT_EQ(now.preview, before.preview) << "the preview drew";
-        if (!change.systems)
+        }
+        if (!change.systems) {
             EXPECT_EQ(now.systems, before.systems) << "the systems list drew";
-        if (!change.graph)
+        }
+        if (!change.graph) {
             EXPECT_EQ(now.graph, before.graph) << "the graph drew";
+        }
         // Whatever a change asks for ends: the canvases fall asleep again.
         PumpFor(200);
         const FrameCounts settled = Counts();

@@ -46,11 +46,7 @@ protected:
         Shaders().Clear();
         Shaders().Initialize();
 
-        glViewport(0, 0, VIEW_SIZE, VIEW_SIZE);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-VIEW_SIZE / 2, VIEW_SIZE / 2, -VIEW_SIZE / 2, VIEW_SIZE / 2, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
+        TestCentredView(VIEW_SIZE);
         View_Reset();
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }

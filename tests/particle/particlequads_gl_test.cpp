@@ -83,12 +83,7 @@ protected:
         Textures().CreateBuiltIns();
         Shaders().Clear();
         Shaders().Initialize();
-        glViewport(0, 0, VIEW_SIZE, VIEW_SIZE);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-VIEW_SIZE / 2, VIEW_SIZE / 2, -VIEW_SIZE / 2, VIEW_SIZE / 2, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        TestCentredView(VIEW_SIZE);
         View_Reset();
     }
     static void StopGL()

@@ -14,3 +14,13 @@ void TestResetRenderState(bool vertexBufferObjects)
     States().ResetState();
     States().ResetBindings();
 }
+
+void TestCentredView(int size)
+{
+    glViewport(0, 0, size, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-size / 2, size / 2, -size / 2, size / 2, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}

@@ -6,3 +6,8 @@
 #pragma once
 
 void TestResetRenderState(bool vertexBufferObjects = false);
+
+// A viewport of size x size pixels looking down -z at the origin through an
+// orthographic projection of one unit a pixel, z from -100 to 100, with an
+// identity model-view matrix.
+void TestCentredView(int size);
