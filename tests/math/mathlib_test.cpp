@@ -103,6 +103,33 @@ TEST(MathRoutinesTest, RigidInverseUndoesRotationAndTranslation)
         EXPECT_NEAR(product[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-6f) << i;
 }
 
+TEST(MathRoutinesTest, RotationsTurnRightHandedAndTranslationsMove)
+{
+    // A quarter turn about each axis takes the next axis to the one after it
+    // (x to y about z, y to z about x, z to x about y), and leaves the axis.
+    const float axes[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    for (int axis = 0; axis < 3; ++axis) {
+        float r[16], out[4];
+        Matrix_Rotation(r, axis, 0.0f, 1.0f);
+        Matrix_TransformVector4(out, r, axes[(axis + 1) % 3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], axes[(axis + 2) % 3][i]) << "axis " << axis << ", component " << i;
+        Matrix_TransformVector4(out, r, axes[axis]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], axes[axis][i]) << "axis " << axis << " stays";
+    }
+    float t[16], moved[4];
+    const float point[4] = {1, 2, 3, 1}, direction[4] = {1, 2, 3, 0};
+    Matrix_Translation(t, 10, -20, 0.5f);
+    Matrix_TransformVector4(moved, t, point);
+    EXPECT_EQ(moved[0], 11.0f);
+    EXPECT_EQ(moved[1], -18.0f);
+    EXPECT_EQ(moved[2], 3.5f);
+    EXPECT_EQ(moved[3], 1.0f);
+    Matrix_TransformVector4(moved, t, direction);
+    EXPECT_EQ(std::memcmp(moved, direction, sizeof(moved)), 0) << "directions do not move";
+}
+
 TEST(WaveTest, ShapesOverOnePeriod)
 {
     struct Case {

@@ -119,6 +119,25 @@ void Matrix_Copy(float out[16], const float m[16])
     std::memmove(out, m, 16 * sizeof(float));
 }
 
+void Matrix_Translation(float m[16], float x, float y, float z)
+{
+    Matrix_Identity(m);
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+}
+
+void Matrix_Rotation(float m[16], int axis, float cosine, float sine)
+{
+    const int a = (axis + 1) % 3; // the plane the rotation turns
+    const int b = (axis + 2) % 3;
+    Matrix_Identity(m);
+    m[a * 4 + a] = cosine;
+    m[a * 4 + b] = sine;
+    m[b * 4 + a] = -sine;
+    m[b * 4 + b] = cosine;
+}
+
 void Matrix_InverseRigid(float out[16], const float m[16])
 {
     float result[16];

@@ -37,6 +37,12 @@ void Vec3_Normalize(float v[3]);
 // --- 4 x 4 matrices ------------------------------------------------------
 void Matrix_Identity(float m[16]);
 void Matrix_Copy(float out[16], const float m[16]);
+// A translation by (x, y, z).
+void Matrix_Translation(float m[16], float x, float y, float z);
+// A rotation about axis 0 (x), 1 (y) or 2 (z) through the angle of that
+// cosine and sine, right-handed: the next axis turns toward the one after.
+// Callers keep their own angle arithmetic (float or double radians).
+void Matrix_Rotation(float m[16], int axis, float cosine, float sine);
 // The inverse of a rotation-and-translation matrix: rotation transposed, translation -R^T t.
 void Matrix_InverseRigid(float out[16], const float m[16]);
 // out = m x (x, y, z, w).

@@ -75,23 +75,14 @@ void Multiply(float m[16], const float by[16])
 void Translate(float m[16], float x, float y, float z)
 {
     float t[16];
-    Matrix_Identity(t);
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
+    Matrix_Translation(t, x, y, z);
     Multiply(m, t);
 }
 
 void Rotate(float m[16], float degrees, int axis)
 {
     float r[16];
-    Matrix_Identity(r);
-    float c = std::cos(degrees * DEGREES_TO_RADIANS), s = std::sin(degrees * DEGREES_TO_RADIANS);
-    int a = (axis + 1) % 3, b = (axis + 2) % 3;
-    r[a * 4 + a] = c;
-    r[a * 4 + b] = s;
-    r[b * 4 + a] = -s;
-    r[b * 4 + b] = c;
+    Matrix_Rotation(r, axis, std::cos(degrees * DEGREES_TO_RADIANS), std::sin(degrees * DEGREES_TO_RADIANS));
     Multiply(m, r);
 }
 

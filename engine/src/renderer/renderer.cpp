@@ -133,15 +133,7 @@ void MultiplyRight(float out[16], const float m[16])
 void Rotation(float m[16], int axis, float degrees)
 {
     const double radians = degrees * RENDERER_DEGREES_TO_RADIANS;
-    const float c = static_cast<float>(std::cos(radians));
-    const float s = static_cast<float>(std::sin(radians));
-    const int a = (axis + 1) % 3; // the two axes the rotation turns, in right-handed order
-    const int b = (axis + 2) % 3;
-    Matrix_Identity(m);
-    m[a * 4 + a] = c;
-    m[a * 4 + b] = s;
-    m[b * 4 + a] = -s;
-    m[b * 4 + b] = c;
+    Matrix_Rotation(m, axis, static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians)));
 }
 
 } // namespace
@@ -173,10 +165,7 @@ int Renderer_AttributeArrays(const RendererProgramInfo& info, int kinds[ATTRIBUT
 void Renderer_BuildModelMatrix(const float position[3], const float rotation[3], const float scale[3],
                                float out[16])
 {
-    Matrix_Identity(out);
-    out[12] = position[0];
-    out[13] = position[1];
-    out[14] = position[2];
+    Matrix_Translation(out, position[0], position[1], position[2]);
     float step[16];
     for (int axis = 0; axis < 3; ++axis) {
         Rotation(step, axis, rotation[axis]);

@@ -48,10 +48,7 @@ void MultiplyRight(float m[16], const float other[16])
 void Translate(float m[16], float x, float y, float z)
 {
     float t[16];
-    Matrix_Identity(t);
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
+    Matrix_Translation(t, x, y, z);
     MultiplyRight(m, t);
 }
 
@@ -59,14 +56,8 @@ void Translate(float m[16], float x, float y, float z)
 void Rotate(float m[16], int axis, float degrees)
 {
     const float radians = degrees * static_cast<float>(TWO_PI) / 360.0f;
-    const float c = std::cos(radians), s = std::sin(radians);
     float r[16];
-    Matrix_Identity(r);
-    const int a = (axis + 1) % 3, b = (axis + 2) % 3; // the plane the rotation turns
-    r[a * 4 + a] = c;
-    r[a * 4 + b] = s;
-    r[b * 4 + a] = -s;
-    r[b * 4 + b] = c;
+    Matrix_Rotation(r, axis, std::cos(radians), std::sin(radians));
     MultiplyRight(m, r);
 }
 
