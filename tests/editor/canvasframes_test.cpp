@@ -24,7 +24,6 @@ struct FrameCounts {
 
 class CanvasFramesTest : public CEditorTest {
 protected:
-    CEffectPreview* Preview() { return m_frame->GetPreview(); }
     CTexturePreviewCanvas* Systems() { return static_cast<CSystemsDock*>(m_frame->GetSystemsDock())->GetCanvas(); }
     CTexturePreviewCanvas* Graph() { return m_frame->GetSplineEditor()->GetCanvas(); }
     FrameCounts Counts() { return {Preview()->GetFramesDrawn(), Systems()->GetFramesDrawn(), Graph()->GetFramesDrawn()}; }

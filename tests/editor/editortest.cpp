@@ -13,6 +13,19 @@
 #include "effectpreview.h"
 #include "support/testsupport.h"
 
+std::vector<unsigned char> CEditorTest::CapturePreview()
+{
+    Preview()->Render(false);
+    // The frame may have had other canvases draw after it, each with its own context.
+    Preview()->SetCurrent(*Preview()->GetContext());
+    const int w = Preview()->GetViewWidth(), h = Preview()->GetViewHeight();
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 int CScriptedDialogs::RunFileDialog(wxFileDialog& dialog, wxString& path)
 {
     m_fileRequests.push_back({dialog.GetMessage(), dialog.GetWildcard(), dialog.GetWindowStyle()});

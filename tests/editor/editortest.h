@@ -66,6 +66,11 @@ protected:
     void Command(int id);
     void ToolCommand(int id);
 
+    // The frame's preview, and one frame of it drawn into its back buffer and
+    // read back (RGB, rows from the bottom).
+    CEffectPreview* Preview() { return m_frame->GetPreview(); }
+    std::vector<unsigned char> CapturePreview();
+
     // The document the frame shows, its effect, and the selected system's index.
     CEffectDocument& Document() { return m_document; }
     CParticleEffect& Effect() { return m_document.GetEffect(); }

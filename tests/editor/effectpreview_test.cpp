@@ -40,7 +40,6 @@ const Rgb CHECKER_B = {191, 128, 0};      // (0.75, 0.5, 0.0)
 
 class PreviewTest : public CEditorTest {
 protected:
-    CEffectPreview* Preview() { return m_frame->GetPreview(); }
 
     void Mouse(wxEventType type, int x, int y, bool shift = false, bool control = false)
     {

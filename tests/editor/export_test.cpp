@@ -114,8 +114,6 @@ bool PressExport(CExportDialog& dialog)
 
 class ExportTest : public CEditorTest {
 protected:
-    CEffectPreview* Preview() { return m_frame->GetPreview(); }
-
     void OpenEffect(const char* name)
     {
         OpenFrame();
@@ -169,19 +167,6 @@ protected:
         return RunProcess(argv);
     }
 
-    // One frame of the preview drawn into the back buffer and read back.
-    std::vector<unsigned char> Capture()
-    {
-        Preview()->Render(false);
-        // The frame may have had other canvases draw after it, each with its own context.
-        Preview()->SetCurrent(*Preview()->GetContext());
-        const int w = Preview()->GetViewWidth(), h = Preview()->GetViewHeight();
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
 
     CExportDialogs m_export;
 };
@@ -213,7 +198,7 @@ TEST_F(ExportTest, TheDialogsFilesEqualTheCommandLinesAtSizesLargerThanThePrevie
         const std::vector<float> view = {preview->GetPan()[0],      preview->GetPan()[1],
                                          preview->GetPan()[2],      preview->GetRotation()[0],
                                          preview->GetRotation()[1], preview->GetRotation()[2]};
-        const std::vector<unsigned char> before = Capture();
+        const std::vector<unsigned char> before = CapturePreview();
 
         const std::string folder = m_dir + "/" + (c.sheet ? "sheet" : "frames") + std::to_string(&c - &cases[0]);
         m_export.m_fill = [&](CExportDialog& dialog) { Fill(dialog, c, folder); };
@@ -248,7 +233,7 @@ TEST_F(ExportTest, TheDialogsFilesEqualTheCommandLinesAtSizesLargerThanThePrevie
         EXPECT_EQ(view, std::vector<float>({preview->GetPan()[0], preview->GetPan()[1], preview->GetPan()[2],
                                             preview->GetRotation()[0], preview->GetRotation()[1],
                                             preview->GetRotation()[2]}));
-        EXPECT_TRUE(Capture() == before) << "the preview shows another picture after the export";
+        EXPECT_TRUE(CapturePreview() == before) << "the preview shows another picture after the export";
 
         // The next Export starts from these settings, the folder too.
         m_export.m_fill = [&](CExportDialog& dialog) {

@@ -36,7 +36,6 @@ long long HandClock()
 
 class TransportTest : public CEditorTest {
 protected:
-    CEffectPreview* Preview() { return m_frame->GetPreview(); }
     CTransport& Transport() { return Preview()->GetTransport(); }
 
     void SetUp() override
@@ -67,22 +66,11 @@ protected:
         event.SetEventObject(Preview());
         Preview()->ProcessWindowEvent(event);
     }
-    // One frame drawn into the back buffer and read back, rows from the bottom.
-    std::vector<unsigned char> Capture()
-    {
-        Preview()->Render(false);
-        const int w = Preview()->GetViewWidth(), h = Preview()->GetViewHeight();
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
     // Real time passes and a frame is drawn.
     std::vector<unsigned char> After(long long ms)
     {
         s_realMs += ms;
-        return Capture();
+        return CapturePreview();
     }
 };
 
@@ -126,7 +114,7 @@ TEST_F(TransportTest, PausingFreezesThePictureAndStepsAdvanceOneAtATime)
     EXPECT_FALSE(m_frame->GetToolBar()->GetToolState(ID_PLAY_PAUSE));
     const long long step = Transport().GetStep();
     ASSERT_GT(step, 0);
-    const std::vector<unsigned char> paused = Capture();
+    const std::vector<unsigned char> paused = CapturePreview();
     // Real time goes on, frames are drawn: the picture stands still.
     EXPECT_EQ(After(700), paused);
     EXPECT_EQ(After(5000), paused);
@@ -136,10 +124,10 @@ TEST_F(TransportTest, PausingFreezesThePictureAndStepsAdvanceOneAtATime)
     Key('.');
     EXPECT_EQ(Transport().GetStep(), step + 1);
     EXPECT_EQ(Transport().GetTime(), (step + 1) * 1000 / TRANSPORT_DEFAULT_RATE);
-    const std::vector<unsigned char> stepped = Capture();
+    const std::vector<unsigned char> stepped = CapturePreview();
     EXPECT_NE(stepped, paused) << "a step of a burning fire changes nothing";
     ASSERT_TRUE(Preview()->Seek(Transport().GetTime()));
-    EXPECT_EQ(Capture(), stepped);
+    EXPECT_EQ(CapturePreview(), stepped);
     // The menu's step while playing pauses first, then steps.
     Key(WXK_SPACE);
     ASSERT_TRUE(Transport().IsPlaying());
@@ -162,7 +150,7 @@ TEST_F(TransportTest, SeekingTwiceToATimeGivesTheSamePicture)
         event.SetInt(ms);
         event.SetEventObject(slider);
         slider->ProcessWindowEvent(event);
-        return Capture();
+        return CapturePreview();
     };
     const std::vector<unsigned char> first = seek(1500);
     EXPECT_EQ(Transport().GetTime(), 1500);
@@ -177,7 +165,7 @@ TEST_F(TransportTest, SeekingTwiceToATimeGivesTheSamePicture)
         After(100);
     Command(ID_PLAY_PAUSE);
     EXPECT_EQ(Transport().GetTime(), 1500);
-    EXPECT_EQ(Capture(), first);
+    EXPECT_EQ(CapturePreview(), first);
 }
 
 TEST_F(TransportTest, TwiceTheSpeedReachesAParticleCountInHalfTheTimeAndALoopRestarts)
@@ -236,7 +224,7 @@ TEST_F(TransportTest, ThePreviewDrawsWhatTheCommandLineRendererDraws)
     Command(ID_PLAY_PAUSE);
     Preview()->GetScene().SetOrbit(20.0f, 0.0f, 10.0f);
     ASSERT_TRUE(Preview()->Seek(29 * 1000 / 30)); // frame 29 of 30 frames a second
-    const std::vector<unsigned char> editor = Capture();
+    const std::vector<unsigned char> editor = CapturePreview();
     const int w = Preview()->GetViewWidth(), h = Preview()->GetViewHeight();
     ASSERT_GT(w, 100);
     ASSERT_GT(h, 100);
@@ -265,5 +253,5 @@ TEST_F(TransportTest, ThePreviewDrawsWhatTheCommandLineRendererDraws)
     EXPECT_LE(d.share, MAX_DIFFERENT_SHARE);
     // Not a comparison that anything passes: without the effect the pictures differ.
     Command(wxID_NEW);
-    EXPECT_GT(Compare(Capture(), cli).share, MAX_DIFFERENT_SHARE) << "the effect changed nothing";
+    EXPECT_GT(Compare(CapturePreview(), cli).share, MAX_DIFFERENT_SHARE) << "the effect changed nothing";
 }
