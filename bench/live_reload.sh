@@ -64,28 +64,8 @@ mkdir -p "$DATA/live"
 solid_tga "$DATA/live/a.tga" 0 255 0
 solid_tga "$DATA/live/b.tga" 0 0 255
 script_for live/a.tga >"$DATA/shaders/live.shader"
-cat >"$WORK/sprite.fx" <<'EOF'
-{
-	class "emitter"
-	numparticles 60
-	shader "live/sprite"
-	emitter_2d 0
-	emitter_once 0
-	emitter_manual 0
-	emitter_delay 10
-	emitter_type 1
-	emitter_radius 0.5
-	emitter_emitcount 2
-	emitter_automatic 1
-	emitter_emitdelay 15
-	life_alpha 1
-	life_base 1
-	life_step 0.005
-	velocity_base 0 0.01 0
-	color_base 1 1 1
-	size_base 4 4
-}
-EOF
+# The effect the live-reload tests open: big white sprites of live/sprite.
+cp "$ROOT/tests/fixtures/effects/live_sprite.fx" "$WORK/sprite.fx"
 
 now() { date +%s.%N; }
 # Pixels of the window's capture within a small distance of the colour.

@@ -26,28 +26,10 @@
 namespace {
 
 // One emitter of big white, long-lived sprites at the origin, drawn with the
-// shader live/sprite: the preview shows the sprite's texture as it is.
-const char* const SPRITE_EFFECT = R"({
-	class "emitter"
-	numparticles 60
-	shader "live/sprite"
-	emitter_2d 0
-	emitter_once 0
-	emitter_manual 0
-	emitter_delay 10
-	emitter_type 1
-	emitter_radius 0.5
-	emitter_emitcount 2
-	emitter_automatic 1
-	emitter_emitdelay 15
-	life_alpha 1
-	life_base 1
-	life_step 0.005
-	velocity_base 0 0.01 0
-	color_base 1 1 1
-	size_base 4 4
-}
-)";
+// shader live/sprite: the preview shows the sprite's texture as it is. The
+// live-reload benchmark opens the same effect.
+const std::string SPRITE_EFFECT =
+    ReadFileText(std::string(VORLUME_SOURCE_DIR) + "/tests/fixtures/effects/live_sprite.fx");
 
 std::string SpriteShader(const char* texture)
 {
